@@ -20,6 +20,10 @@ struct RequestHead {
     QByteArray queryToken; // ?token=..., percent-decoded
     QByteArray bearer;    // Authorization: Bearer ...
     bool webSocket = false; // Upgrade: websocket
+    QByteArray host;      // Host, trimmed
+    int hosts = 0;        // how many Host lines came
+    QByteArray origin;    // Origin, trimmed
+    int origins = 0;
 };
 
 inline constexpr qsizetype kMaxRequestBytes = 8192;
@@ -27,6 +31,15 @@ inline constexpr qsizetype kMaxRequestBytes = 8192;
 // Reads the head from the bytes received so far. A request whose head or announced body
 // would pass kMaxRequestBytes is TooLarge as soon as that is known.
 RequestHead parseRequestHead(const QByteArray& received);
+
+// True when `host` (a Host header's value) names this computer by a loopback literal or
+// "localhost", with or without a port: 127.0.0.1, 127.1.2.3:8765, [::1]:8765, localhost.
+// A page whose own name was made to point at 127.0.0.1 still sends its own name.
+bool isLoopbackHost(QByteArrayView host);
+
+// True when `origin` (an Origin header's value) is a page served from `host`, the Host the
+// request came in on: the same name and port, a missing port being the scheme's own.
+bool originIsHost(QByteArrayView origin, QByteArrayView host);
 
 // Compares a token in a time that does not depend on where the first difference is.
 bool tokenMatches(const QByteArray& given, const QByteArray& expected);
