@@ -235,6 +235,13 @@ void Form::TimerErroTimer()
     TimerErro.stop();
     tmrResult.stop();
     m_screen.appendLine(El::Memo1, "TimerErro");
+    // The previous tick's attempt ends here, as the connect request after the discovery
+    // would end it: were it to complete while the discovery waits, its chunks would open
+    // lane queries on a database link that the discovery's end is about to close.
+    const bool abandoned = S_Cliente.state() == link::LinkState::Connecting;
+    S_Cliente.abandonAttempt();
+    if (abandoned)
+        linksChanged();
     Ping([this] { m_app.guarded([this] { connectAfterDiscovery(); }); });
 }
 
@@ -247,11 +254,6 @@ void Form::connectAfterDiscovery()
         TimerErro.start();
         throw;
     }
-    // An attempt of the previous tick that completed while this one's discovery waited
-    // stopped the timer before the discovery armed it again; a connected link has no
-    // retry ticks.
-    if (S_Cliente.state() == link::LinkState::Connected)
-        TimerErro.stop();
     linksChanged();
 }
 

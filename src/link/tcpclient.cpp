@@ -278,6 +278,14 @@ bool TcpClient::sendText(const char* text)
     return true;
 }
 
+void TcpClient::abandonAttempt()
+{
+    if (m_state != LinkState::Connecting)
+        return;
+    closeSocket();
+    m_state = LinkState::Down;
+}
+
 void TcpClient::close()
 {
     closeSocket();

@@ -47,6 +47,10 @@ public:
     // Connected: nothing. Raises "Can't create new socket".
     void requestConnect();
 
+    // Connecting: abandons the attempt in progress, as the next connect request would
+    // (its outcome is never reported), and leaves the link Down. Otherwise nothing.
+    void abandonAttempt();
+
     // Shutdown: closes whatever is open without any handler and without sending anything.
     void close();
 
