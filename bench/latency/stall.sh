@@ -10,7 +10,9 @@
 # answers, and the connect's packets are swallowed until its time-out), connected (idle,
 # the link up), and the lights-off view shown five times with two photos each: cam12,
 # cam45, cam100 (camera JPEGs of 12, 45 and 100 megapixels), heavy (the heaviest metafiles
-# the limits accept), refused (metafiles the limits refuse).
+# the limits accept), refused (metafiles the limits refuse), flood (every discovery request
+# answered by a flood of datagrams as fast as a sender can write them, until the next
+# request; the connect is refused).
 : "${QUORVEL_SOURCE_DIR:?}"
 source "$QUORVEL_SOURCE_DIR/tests/e2e/lib/e2e.sh"
 case=${1:?case}
@@ -29,7 +31,7 @@ probe_ms() { tail -n1 "$probe" 2>/dev/null | awk '{print $1 + 0}'; }
 e2e_start_x
 photos=""
 case "$case" in
-  silence | blackhole | connected) ;;
+  silence | blackhole | connected | flood) ;;
   cam12 | cam45 | cam100 | heavy | refused)
     : "${QUORVEL_PHOTO_FILES:?QUORVEL_PHOTO_FILES must name bench_photo_files}"
     folder="$(dirname "$QUORVEL_BIN")/fotopilotos"
@@ -63,6 +65,23 @@ for _ in range(4):
     held.append(c)
 time.sleep(100000)' &
     e2e_track $! ;;
+  flood)
+    # Answers each request from the port it came from, then floods that port until the
+    # next request comes: every discovery run goes on to its bound under the flood.
+    python3 -c '
+import socket, select
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+s.bind(("0.0.0.0", 3334))
+peer = None
+while True:
+    if select.select([s], [], [], 0 if peer else None)[0]:
+        data, peer = s.recvfrom(64)
+    for _ in range(256):
+        try: s.sendto(b"here", peer)
+        except OSError: pass' >"$E2E_WORK/flood.log" 2>&1 &
+    e2e_track $! ;;
   connected)
     printf '!wait-connection\n' >"$script"
     e2e_start_sim --listen "$QUORVEL_FIXED_SERVER:3335" --udp 0.0.0.0:3334 --script "$script" ;;
@@ -75,7 +94,7 @@ esac
 e2e_start_quorvel
 win=$(e2e_wait_window "VYD - Quorvel V3" 120) || e2e_fail "the overlay window never appeared"
 case "$case" in
-  silence | blackhole)
+  silence | blackhole | flood)
     sleep 2
     from=$(probe_ms)
     sleep "$seconds"

@@ -39,6 +39,8 @@ inline constexpr int kDiscoveryWaitMs = 5000;
 inline constexpr int kDiscoveryBufferBytes = 8192;
 // A sender that never stops answering must not hold the program for ever.
 inline constexpr int kDiscoveryBoundMs = 15000;
+// The answers read in one turn of the event loop: a flood of them must not hold the window.
+inline constexpr int kDiscoveryAnswersPerTurn = 64;
 
 // The race database.
 inline constexpr char kDbName[] = "vyd";

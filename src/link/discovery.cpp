@@ -103,7 +103,7 @@ void DiscoverySocket::startRun(Done done)
         raise(sendError);
 
     m_sinceRequest.start();
-    m_answered = false;
+    m_answers = 0;
     m_done = std::move(done);
     if (!m_readable) {
         m_readable = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
@@ -115,11 +115,13 @@ void DiscoverySocket::startRun(Done done)
     m_readable->setEnabled(true);
 }
 
-// Reads every datagram waiting on the socket, without waiting for more.
+// Reads the datagrams waiting on the socket, without waiting for more, and at most a
+// turn's share of them: what is left wakes the socket's notifier again at the loop's next
+// turn, so that a device that keeps answering, or a flood, leaves the window its turns.
 void DiscoverySocket::readAnswers()
 {
     char buffer[kDiscoveryBufferBytes];
-    while (m_done) {
+    for (int read = 0; m_done && read < kDiscoveryAnswersPerTurn; ++read) {
         if (m_sinceRequest.elapsed() >= m_boundMs) {
             finish(); // a sender that never stops must not hold the retries
             return;
@@ -142,7 +144,7 @@ void DiscoverySocket::readAnswers()
             finish(); // an empty datagram counts as no answer and ends the wait
             return;
         }
-        m_answered = true;
+        ++m_answers;
         m_wait.start(m_waitMs); // a fresh wait after every answer
     }
 }
@@ -156,7 +158,7 @@ void DiscoverySocket::finish(const Text& failure)
     if (m_readable)
         m_readable->setEnabled(false);
     DiscoveryOutcome outcome;
-    outcome.answered = m_answered;
+    outcome.answered = m_answers > 0;
     outcome.failure = failure;
     // Taken out first: what the caller does next may start the next run.
     const Done done = std::exchange(m_done, {});

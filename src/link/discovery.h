@@ -44,6 +44,9 @@ public:
     // Whether a run is waiting for answers.
     bool waiting() const { return bool(m_done); }
 
+    // The answers the current run (or the last one) has read so far.
+    int answers() const { return m_answers; }
+
     // The local port the system gave the socket (0 before the first run).
     quint16 localPort() const;
 
@@ -66,7 +69,7 @@ private:
     QTimer m_wait;
     QTimer m_bound;
     QElapsedTimer m_sinceRequest;
-    bool m_answered = false;
+    int m_answers = 0;
     Done m_done;
 };
 

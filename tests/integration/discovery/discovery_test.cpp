@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 using namespace quorvel;
 using overlay::El;
@@ -308,4 +311,134 @@ TEST_F(Discovery, WhileARunWaitsTheWindowGoesOn)
     EXPECT_TRUE(log[0].endsWith(": Ping"));
     EXPECT_EQ(log[1], "SEM SERVIDOR");
     EXPECT_TRUE(log[2].endsWith(": Ping"));
+}
+
+namespace {
+
+// Datagrams to one port as fast as threads can send them, in batches: a device gone wild,
+// or an attacker, on the discovery socket.
+class DatagramFlood {
+public:
+    DatagramFlood(quint16 port, int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this, port] { run(port); });
+    }
+    ~DatagramFlood()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    long long sent() const { return m_sent; }
+
+private:
+    void run(quint16 port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        constexpr int kBatch = 64;
+        char payload[] = "here";
+        iovec iov[kBatch];
+        mmsghdr messages[kBatch] = {};
+        for (int i = 0; i < kBatch; ++i) {
+            iov[i] = {payload, 4};
+            messages[i].msg_hdr.msg_iov = &iov[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        while (!m_stop) {
+            const int n = ::sendmmsg(fd, messages, kBatch, 0);
+            if (n > 0)
+                m_sent += n;
+        }
+        ::close(fd);
+    }
+
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_sent{0};
+};
+
+} // namespace
+
+// A flood of answers earns fresh waits until the bound, as any answers do, but it is read
+// a share at a time: the window's timers and the operator's clicks go on meanwhile.
+TEST_F(Discovery, AFloodOfAnswersLeavesTheWindowItsTurns)
+{
+    config.discoveryWaitMs = 500;
+    config.discoveryBoundMs = 6000;
+    form.reset();
+    dm = std::make_unique<db::DataModule>(config);
+    form = std::make_unique<app::Form>(app, *dm, config);
+    form->stopRetry();
+    form->showWindow();
+    auto* camera = form->view().findChild<QCheckBox*>(QStringLiteral("ckCameraPos"));
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return camera->isVisible(); }));
+
+    bool ended = false;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    form->Ping([&] { ended = true; });
+    ASSERT_TRUE(form->discovering());
+    DatagramFlood flood(form->discoveryPort(), 2);
+    ASSERT_TRUE(waitUntil([&] { return flood.sent() > 10000; }, 10000));
+
+    // A timer due 100 ms after the flood began, and a click at the same moment.
+    QElapsedTimer sinceFlood;
+    sinceFlood.start();
+    qint64 timerFiredAt = -1;
+    QTimer::singleShot(100, [&] { timerFiredAt = sinceFlood.elapsed(); });
+    const QPoint centre = camera->rect().center();
+    const QPointF global = camera->mapToGlobal(QPointF(centre));
+    QCoreApplication::postEvent(camera,
+                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global, Qt::LeftButton,
+                                                Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(camera,
+                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global, Qt::LeftButton,
+                                                Qt::NoButton, Qt::NoModifier));
+    ASSERT_TRUE(waitUntil([&] { return form->screen().checked(El::ckCameraPos) && timerFiredAt >= 0; }, 20000));
+    const qint64 clickedAt = sinceFlood.elapsed();
+    EXPECT_TRUE(form->discovering()) << "the run had ended: the flood was not read during it";
+    EXPECT_LT(clickedAt, 1500) << "the click waited for the flood";
+    EXPECT_LT(timerFiredAt, 1500) << "the timer waited for the flood";
+
+    // The flood is answers: the run goes on to its bound and counts as answered.
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 20000));
+    EXPECT_GE(sinceStart.elapsed(), 6000 - 50);
+    EXPECT_EQ(form->discoveryFlag(), "S");
+}
+
+// The share of answers read in one turn of the loop, shown without depending on how fast a
+// flood comes: more answers than a turn's share wait on the socket before the loop turns.
+TEST(DiscoverySocket, OneTurnReadsAShareOfTheAnswersWaitingAndTheRestAtTheNextTurns)
+{
+    Config config = test::loopbackFormConfig(QString());
+    config.discoveryWaitMs = 5000;
+    link::DiscoverySocket socket(config);
+    bool ended = false;
+    socket.startRun([&](const link::DiscoveryOutcome&) { ended = true; });
+    // Queued while the loop does not turn; few enough for the socket's receive buffer.
+    const int waiting = 3 * kDiscoveryAnswersPerTurn;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(socket.localPort());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < waiting; ++i)
+        ASSERT_EQ(::sendto(fd, "here", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 4);
+    ::close(fd);
+
+    // One pass of the loop at a time, as the window's loop turns.
+    QDeadlineTimer deadline(10000);
+    while (socket.answers() == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_GT(socket.answers(), 0);
+    EXPECT_LE(socket.answers(), kDiscoveryAnswersPerTurn) << "one turn read more than its share";
+    EXPECT_TRUE(waitUntil([&] { return socket.answers() == waiting; }, 10000)) << socket.answers();
+    EXPECT_FALSE(ended) << "each answer earns a fresh wait";
 }
