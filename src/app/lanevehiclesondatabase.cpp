@@ -5,6 +5,8 @@
 #include "race/photo/picturefile.h"
 #include "race/photo/screenpicture.h"
 
+#include <system_error>
+
 namespace quorvel::app {
 namespace {
 
@@ -31,12 +33,19 @@ private:
 } // namespace
 
 LaneVehiclesOnDatabase::LaneVehiclesOnDatabase(overlay::Screen& screen, db::Query& laneA, db::Query& laneB,
-                                               const Config& config)
+                                               const Config& config, StartThread startThread)
     : m_screen(screen)
     , m_laneA(laneA)
     , m_laneB(laneB)
     , m_photos(config)
+    , m_startThread(std::move(startThread))
 {
+}
+
+LaneVehiclesOnDatabase::PhotoResult LaneVehiclesOnDatabase::startOnNewThread(
+    race::PilotPhotoFiles::PhotoReading reading)
+{
+    return std::async(std::launch::async, std::move(reading));
 }
 
 void LaneVehiclesOnDatabase::closeVehicle(race::Lane lane)
@@ -94,7 +103,14 @@ void LaneVehiclesOnDatabase::preloadPhoto(race::Lane lane, overlay::El element)
             return;
         }
         const race::ScreenPicture picture(m_screen, element);
-        started.picture = std::async(std::launch::async, m_photos.PilotPhotoReading(row, picture.fitBox()));
+        race::PilotPhotoFiles::PhotoReading reading = m_photos.PilotPhotoReading(row, picture.fitBox());
+        try {
+            started.picture = m_startThread(std::move(reading));
+        } catch (const std::system_error&) {
+            // No thread to be had (the system's limit of them): the photo is read on the
+            // window's thread when it is shown, as it would be without a second processor.
+            started = {};
+        }
     } catch (...) {
         std::promise<std::optional<QImage>> failed;
         failed.set_exception(std::current_exception());

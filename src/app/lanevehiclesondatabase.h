@@ -7,6 +7,7 @@
 #include "race/photo/pilotphotofiles.h"
 
 #include <array>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -17,7 +18,14 @@ namespace quorvel::app {
 // read raises a PhotoFailure; a failure of the database is raised as it is.
 class LaneVehiclesOnDatabase : public race::LaneVehicles {
 public:
-    LaneVehiclesOnDatabase(overlay::Screen& screen, db::Query& laneA, db::Query& laneB, const Config& config);
+    using PhotoResult = std::future<std::optional<QImage>>;
+    // Starts a photo's reading on a thread of its own, or raises std::system_error when the
+    // system cannot start one (as std::async does).
+    using StartThread = std::function<PhotoResult(race::PilotPhotoFiles::PhotoReading)>;
+    static PhotoResult startOnNewThread(race::PilotPhotoFiles::PhotoReading reading);
+
+    LaneVehiclesOnDatabase(overlay::Screen& screen, db::Query& laneA, db::Query& laneB, const Config& config,
+                           StartThread startThread = startOnNewThread);
 
     void closeVehicle(race::Lane lane) override;
     void openVehicle(race::Lane lane, qint32 code) override;
@@ -34,7 +42,7 @@ private:
     // A lane's photo being read and decoded on another thread, for one element.
     struct Preload {
         overlay::El element{};
-        std::future<std::optional<QImage>> picture;
+        PhotoResult picture;
     };
     Preload& preload(race::Lane lane) { return m_preloads[lane == race::Lane::A ? 0 : 1]; }
 
@@ -42,6 +50,7 @@ private:
     db::Query& m_laneA;
     db::Query& m_laneB;
     race::PilotPhotoFiles m_photos;
+    StartThread m_startThread;
     std::array<Preload, 2> m_preloads;
 };
 
