@@ -40,6 +40,7 @@ EndOnSignals::EndOnSignals(Application& app)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, &m_oldTerm);
     ::sigaction(SIGINT, &action, &m_oldInt);
+    ::sigaction(SIGHUP, &action, &m_oldHup);
 }
 
 EndOnSignals::~EndOnSignals()
@@ -48,6 +49,7 @@ EndOnSignals::~EndOnSignals()
         return;
     ::sigaction(SIGTERM, &m_oldTerm, nullptr);
     ::sigaction(SIGINT, &m_oldInt, nullptr);
+    ::sigaction(SIGHUP, &m_oldHup, nullptr);
     g_writeEnd = -1;
     m_notifier.reset();
     ::close(m_pipe[0]);

@@ -11,10 +11,11 @@ namespace quorvel::app {
 
 class Application;
 
-// SIGTERM and SIGINT (a service manager stopping the program, a logout, Ctrl+C) end the
-// program as closing the overlay window does: they ask for the end, and the event loop
-// ends at its next turn, so shutdown follows its usual order and the status is 0. A box
-// waiting for OK is dismissed first. The handler only writes a byte to a pipe; the event
+// SIGTERM, SIGINT and SIGHUP (a service manager stopping or reloading the program, a
+// logout, Ctrl+C, the terminal it was started from closed) end the program as closing the
+// overlay window does: they ask for the end, and the event loop ends at its next turn, so
+// shutdown follows its usual order and the status is 0. A box waiting for OK is dismissed
+// first. The handler only writes a byte to a pipe; the event
 // loop (or the box's) reads it.
 class EndOnSignals : public QObject {
 public:
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     struct sigaction m_oldTerm { };
     struct sigaction m_oldInt { };
+    struct sigaction m_oldHup { };
 };
 
 } // namespace quorvel::app

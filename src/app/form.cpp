@@ -76,6 +76,15 @@ Form::~Form()
         m_journal->mark("ended");
 }
 
+void Form::endAtExit()
+{
+    if (m_journal) {
+        m_journal->mark("ended");
+        m_journal.reset(); // writes what is queued
+    }
+    abfOneInstance1.release();
+}
+
 void Form::attachTimers()
 {
     TimerErro.setOnTick(m_app.guardedHandler([this] { TimerErroTimer(); }));

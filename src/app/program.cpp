@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/application.h"
+#include "app/display.h"
 #include "app/endsignals.h"
 #include "app/fatalerror.h"
 #include "app/feedlinks.h"
@@ -13,8 +14,12 @@
 #include "overlay/outputplacement.h"
 
 #include <QIcon>
+#include <QThread>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace quorvel::app {
 namespace {
@@ -40,8 +45,41 @@ std::unique_ptr<feed::FeedServer> startFeed(const Config& config, const ConfigFi
     return server;
 }
 
+// Why the installer's file is refused, or empty.
+Text fileRefusal(const ConfigFile& file)
+{
+    Text refusal = file.refusal;
+    if (refusal.isEmpty())
+        refusal = overlay::programOutputRefusal(file);
+    if (refusal.isEmpty())
+        refusal = feed::feedRefusal(file);
+    return refusal;
+}
+
+// The form while the event loop runs. Qt ends the process itself, with exit(1), when the
+// display server goes away (a logout): the loop never returns, so what the ordinary end
+// does for the journal and the guard is done on the way out.
+Form* g_formRunning = nullptr;
+
+void endFormAtExit()
+{
+    Form* const form = std::exchange(g_formRunning, nullptr);
+    if (form && QThread::currentThread() == QCoreApplication::instance()->thread())
+        form->endAtExit();
+}
+
 int run(int& argc, char** argv, const Config& config, const ConfigFile* file)
 {
+    // Without a display there is no box to show: every word goes to standard error.
+    if (const Text why = missingDisplay(argc, argv); !why.isEmpty()) {
+        if (file) {
+            if (const Text refusal = fileRefusal(*file); !refusal.isEmpty())
+                std::fprintf(stderr, "quorvel: %s\n", refusal.constData());
+        }
+        std::fprintf(stderr, "quorvel: %s\n", why.constData());
+        return 1;
+    }
+
     Application app;
     GuardedQtApplication qtApp(argc, argv, app);
     const EndOnSignals endOnSignals(app);
@@ -50,12 +88,7 @@ int run(int& argc, char** argv, const Config& config, const ConfigFile* file)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
 
     if (file) {
-        Text refusal = file->refusal;
-        if (refusal.isEmpty())
-            refusal = overlay::programOutputRefusal(*file);
-        if (refusal.isEmpty())
-            refusal = feed::feedRefusal(*file);
-        if (!refusal.isEmpty()) {
+        if (const Text refusal = fileRefusal(*file); !refusal.isEmpty()) {
             showFatalError(refusal);
             return 1;
         }
@@ -88,7 +121,10 @@ int run(int& argc, char** argv, const Config& config, const ConfigFile* file)
                 form->showWindow();
         });
     });
+    static const bool endAtExitRegistered = std::atexit(endFormAtExit) == 0;
+    g_formRunning = endAtExitRegistered ? form.get() : nullptr;
     app.runEventLoop();
+    g_formRunning = nullptr;
 
     // The feed goes first, as it reads the window's model; then the window (its timers
     // stop, the link closes without a word), then the data module.

@@ -237,6 +237,12 @@ void bringWindowForward(QWidget& window)
 SingleInstanceGuard::SingleInstanceGuard() = default;
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
+void SingleInstanceGuard::release()
+{
+    m_listener.reset();
+    m_instanceLock.release();
+}
+
 void SingleInstanceGuard::check(Application& app, QWidget& window, const QString& folder, const Report& report)
 {
     m_instanceLock = checkFirstCopy(folder, app.title());

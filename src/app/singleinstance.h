@@ -102,6 +102,8 @@ public:
     // Runs once, after every element of the window exists and before FormCreate.
     void check(Application& app, QWidget& window, const QString& folder = lockFolder(), const Report& report = {});
     bool isFirstCopy() const { return m_instanceLock.held(); }
+    // Closes the bring-forward listener (its socket goes) and releases the instance lock.
+    void release();
 
 private:
     void actAsSecondCopy(Application& app, const QString& folder);
