@@ -179,11 +179,14 @@ TEST_F(FeedLinksTest, ATickAfterTheResetCountsFromTheNextMessageForHeadersAndLam
     EXPECT_EQ(lamps("B"), json(R"({"preStage":false,"stage":true,"green":false,"foul":false})"));
     EXPECT_EQ(field("B", "row"), QStringLiteral("top"));
 
-    // the next run's reset writes the headers swapped; they still name their own lanes
-    play(timingServer, "Alinhar:");
+    // the next run's reset writes the headers swapped; they still name their own lanes, and
+    // lane A's vehicle is on the vehicle line the programme shows, lane B's on the hidden one
+    play(timingServer, "num_pilotoA:12@num_pilotoB:7@Alinhar:");
     EXPECT_EQ(form->screen().text(overlay::El::lblPilotoA), "Bravo Pilot");
     EXPECT_EQ(field("A", "pilot"), QStringLiteral("Alpha Pilot"));
     EXPECT_EQ(field("B", "pilot"), QStringLiteral("Bravo Pilot"));
+    EXPECT_EQ(field("A", "number"), QStringLiteral("12"));
+    EXPECT_EQ(field("B", "number"), QString());
 
     // A lamp lit for lane A, then lit again for lane B once the box is unticked: one lamp
     // on screen, lane B's now. Nothing on screen changes with it, and /events still hears.
