@@ -25,6 +25,7 @@ feed::RaceState raceState(const race::RaceDisplay& race, const race::Board& boar
         const race::LaneRecord& shown = race.shownHeader(lane);
         state.headers[static_cast<size_t>(feedLane(lane))] = {shown.pilot, shown.nickname, shown.number,
                                                               shown.car,   shown.category, shown.heat};
+        state.headerSides[static_cast<size_t>(feedLane(lane))] = race.headerSide(lane);
     }
     for (overlay::Side side : {overlay::Side::A, overlay::Side::B})
         for (int what = 0; what < overlay::kIndicationCount; ++what)

@@ -19,6 +19,9 @@ struct RaceState {
         Text pilot, nickname, number, car, category, heat;
     };
     std::array<Header, 2> headers; // lane A, lane B
+    // The side whose header lines show each lane's record: the other one when the headers
+    // were written while the camera box was ticked.
+    std::array<overlay::Side, 2> headerSides = {overlay::Side::A, overlay::Side::B};
 
     // For each side and indication, the lane whose message showed it last: the camera box
     // sends a lane's lamps and reaction time to the other side while it is ticked, and they
@@ -32,6 +35,7 @@ struct RaceState {
     int boardRows = 0;
 
     const Header& header(Lane lane) const { return headers[static_cast<size_t>(lane)]; }
+    overlay::Side headerSide(Lane lane) const { return headerSides[static_cast<size_t>(lane)]; }
     Lane owner(overlay::Side side, overlay::Indication what) const
     {
         return shownBy[static_cast<size_t>(side)][static_cast<size_t>(what)];

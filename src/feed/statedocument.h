@@ -30,7 +30,9 @@ struct LinkStatus {
 // outcome the strip shows of each, the strip or the board, the board's page, the last lines
 // of mLog, and the links' state. The screen model tells what is shown, the race whose it
 // is (`race`: without one, each side shows its own lane, with empty headers and no board).
-// Texts are UTF-8, converted from Windows-1252.
+// A lane's or the board's field holds only what a viewer of the programme sees: empty (a
+// lamp false) while its element is hidden, outside the client area, or wholly under
+// something drawn after it. Texts are UTF-8, converted from Windows-1252.
 QJsonObject stateDocument(const overlay::Screen& screen, const LinkStatus& status = {}, const RaceState& race = {});
 
 // The JSON merge patch (RFC 7396) that turns `from` into `to`; empty when they are equal.

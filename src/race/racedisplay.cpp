@@ -73,6 +73,7 @@ void RaceDisplay::RenderLaneHeaders(const Text& vehicleSeparator, bool swapped)
         const Lane shownLane = swapped ? other(sideLane) : sideLane;
         const LaneRecord& record = lane(shownLane);
         m_shownHeaders[index(shownLane)] = record;
+        m_headerSides[index(shownLane)] = sideLane == Lane::A ? overlay::Side::A : overlay::Side::B;
         const SideElements& elements = side(sideLane);
         Text name = record.pilot;
         if (!record.nickname.isEmpty())

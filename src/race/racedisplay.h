@@ -54,6 +54,9 @@ public:
     // A lane's record as its header lines show it, whichever side they are on: what the
     // last writing of the headers took from the record, empty while the headers are empty.
     const LaneRecord& shownHeader(Lane lane) const { return m_shownHeaders[index(lane)]; }
+    // The side whose header lines the last writing of the headers gave the lane's record:
+    // the other side when they were written while the camera box was ticked.
+    overlay::Side headerSide(Lane lane) const { return m_headerSides[index(lane)]; }
     // The lane whose message last showed the indication on this side: the camera box sends
     // a lane's lamps and reaction time to the other side while it is ticked, and they stay
     // there when it changes.
@@ -87,6 +90,7 @@ private:
     LaneRecord m_laneB;
     Text m_timesMode;
     std::array<LaneRecord, 2> m_shownHeaders;
+    std::array<overlay::Side, 2> m_headerSides = {overlay::Side::A, overlay::Side::B};
     using Owners = std::array<Lane, overlay::kIndicationCount>;
     std::array<Owners, 2> m_shownBy = {Owners{Lane::A, Lane::A, Lane::A, Lane::A, Lane::A},
                                        Owners{Lane::B, Lane::B, Lane::B, Lane::B, Lane::B}};

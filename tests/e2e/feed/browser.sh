@@ -113,15 +113,14 @@ e2e_wait_log "$E2E_WORK/sim.log" 'tcp recv .*"Quorvel:Conectado"' || e2e_fail "q
 # The headers reach the strip with "Alinhar" (the lane's fields wait in its record until
 # then). "mostraTempo" shows the times, which nothing covers yet: no change. "cod_pilotoA"
 # and "cod_pilotoB" look the vehicles up in the database; their photos are the lights-off
-# view's, checked below.
+# view's, checked below. Lane A's number and vehicle are not among them: their line is
+# laid out hidden, and /state holds only what the programme shows.
 hold 1 "the pre-stage"
 keys_changed <<'EOF'
-num_pilotoA .lanes.A.number "2"
 pilA        .lanes.A.pilot "Patrícia Tavares"
 apelidoA    .lanes.A.nickname "Patty"
 catA        .lanes.A.category "Dianteira Aspirado"
 BatA        .lanes.A.heat "1"
-carA        .lanes.A.vehicle "Gol GTi"
 num_pilotoB .lanes.B.number "3"
 pilB        .lanes.B.pilot "Maria Quintão"
 catB        .lanes.B.category "Dianteira Aspirado"

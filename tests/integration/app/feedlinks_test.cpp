@@ -8,6 +8,7 @@
 #include "race/board.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebSocket>
 
@@ -117,6 +118,10 @@ inline void PrintTo(const QJsonObject& object, std::ostream* out)
 {
     *out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
+inline void PrintTo(const QJsonValue& value, std::ostream* out)
+{
+    *out << QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
 QT_END_NAMESPACE
 
 TEST_F(FeedLinksTest, TheLinksStateReachesTheFeedAsItChangesBeforeAnythingOnScreenDoes)
@@ -174,11 +179,14 @@ TEST_F(FeedLinksTest, ATickAfterTheResetCountsFromTheNextMessageForHeadersAndLam
     EXPECT_EQ(lamps("B"), json(R"({"preStage":false,"stage":true,"green":false,"foul":false})"));
     EXPECT_EQ(field("B", "row"), QStringLiteral("top"));
 
-    // the next run's reset writes the headers swapped; they still name their own lanes
-    play(timingServer, "Alinhar:");
+    // the next run's reset writes the headers swapped; they still name their own lanes, and
+    // lane A's vehicle is on the vehicle line the programme shows, lane B's on the hidden one
+    play(timingServer, "num_pilotoA:12@num_pilotoB:7@Alinhar:");
     EXPECT_EQ(form->screen().text(overlay::El::lblPilotoA), "Bravo Pilot");
     EXPECT_EQ(field("A", "pilot"), QStringLiteral("Alpha Pilot"));
     EXPECT_EQ(field("B", "pilot"), QStringLiteral("Bravo Pilot"));
+    EXPECT_EQ(field("A", "number"), QStringLiteral("12"));
+    EXPECT_EQ(field("B", "number"), QString());
 
     // A lamp lit for lane A, then lit again for lane B once the box is unticked: one lamp
     // on screen, lane B's now. Nothing on screen changes with it, and /events still hears.
@@ -210,13 +218,16 @@ TEST_F(FeedLinksTest, TheLightsOffViewShowsEachLanesReactionTimeAndVehicleAsTheR
     EXPECT_EQ(reaction("A"), QStringLiteral("0,111"));
     EXPECT_EQ(reaction("B"), QStringLiteral("0,222"));
     EXPECT_EQ(field("A", "row"), QStringLiteral("top"));
-    EXPECT_EQ(field("A", "number"), QStringLiteral("12"));
-    EXPECT_EQ(field("A", "vehicle"), QStringLiteral("A | B"));
+    // lane A's vehicle line is laid out hidden: the programme shows lane B's alone
+    EXPECT_EQ(field("A", "number"), QString());
+    EXPECT_EQ(field("A", "vehicle"), QString());
     EXPECT_EQ(field("B", "number"), QStringLiteral("7"));
     EXPECT_EQ(field("B", "vehicle"), QStringLiteral("Fusca"));
 }
 
-TEST_F(FeedLinksTest, TheBoardHasNoRowsUntilItHasReadAPageThenTheRowsItRead)
+// The board's panel lies under pnlGeral, which is drawn after it, and hides the strip's
+// panel: while the board pages, the programme shows neither the strip nor the page.
+TEST_F(FeedLinksTest, WhileTheBoardPagesTheProgrammeShowsNeitherItsPageNorTheStrip)
 {
     auto& db = test::MariaDbServer::shared();
     db.execute(
@@ -231,9 +242,11 @@ TEST_F(FeedLinksTest, TheBoardHasNoRowsUntilItHasReadAPageThenTheRowsItRead)
         "(10, 5, 1, '1', 6.5, 'Valido'), (10, 5, 2, '1', 7.25, 'Valido')");
     QTcpSocket* timingServer = startRace();
     ASSERT_NE(timingServer, nullptr);
-    play(timingServer, "Alinhar:");
+    play(timingServer, "pilA:Ana Souza@Alinhar:@RA:0,111@PA:1,234@posA:1");
     const QJsonObject noPage = json(R"({"category":"","rows":[]})");
     EXPECT_EQ(state[QStringLiteral("board")].toObject(), noPage);
+    EXPECT_EQ(field("A", "pilot"), QStringLiteral("Ana Souza"));
+    EXPECT_EQ(lane("A")[QStringLiteral("times")][QStringLiteral("sixtyFeet")].toString(), QStringLiteral("1,234"));
 
     // what a discovery with an answer opens, then a short silence
     db::DataModule& data = *dm;
@@ -245,13 +258,59 @@ TEST_F(FeedLinksTest, TheBoardHasNoRowsUntilItHasReadAPageThenTheRowsItRead)
         data.qryCateg().open();
     });
     form->setIdleInterval(300);
-    const QByteArray separator = race::decimalSeparatorFromLocale();
-    const QJsonObject page = json(R"({"category":"Turbo","rows":[{"number":"12","pilot":"Ana","time":"6)" + separator +
-                                  R"(500"},{"number":"7","pilot":"Bia","time":"7)" + separator + R"(250"}]})");
-    ASSERT_TRUE(waitUntil([&] { return state[QStringLiteral("board")].toObject() == page; }, 20000))
-        << QJsonDocument(state[QStringLiteral("board")].toObject()).toJson().constData()
+    // the page the board read: its two rows
+    ASSERT_TRUE(waitUntil([&] { return form->board().rowsShown() == 2; }, 20000))
         << lines(overlay::El::mLog).join('\n').constData();
+    settle();
     EXPECT_EQ(state[QStringLiteral("mode")].toString(), QStringLiteral("board"));
+    EXPECT_EQ(state[QStringLiteral("board")].toObject(), noPage);
+    const QJsonObject nothing = json(R"({"pilot":"","nickname":"","number":"","vehicle":"","category":"","heat":"",
+        "lamps":{"preStage":false,"stage":false,"green":false,"foul":false},
+        "times":{"reaction":"","sixtyFeet":"","hundredMetres":"","track":"","speed":"","total":""},
+        "outcome":"","status":"","position":""})");
+    for (const char* name : {"A", "B"}) {
+        QJsonObject shown = lane(name);
+        shown.remove(QStringLiteral("row"));
+        EXPECT_EQ(shown, nothing) << name;
+    }
+}
+
+// Lamps share a box, the later drawn over the earlier; lane A's vehicle line is laid out
+// hidden. The state holds what the programme shows of each.
+TEST_F(FeedLinksTest, TheLanesAreWhatTheProgrammeShowsOfThem)
+{
+    QTcpSocket* timingServer = startRace();
+    ASSERT_NE(timingServer, nullptr);
+    const struct {
+        const char* what;
+        QByteArray chunk;
+        const char* lanes; // what the lanes hold, key by key
+    } cases[] = {
+        {"the pre-stage and stage lamps: the halves of one disc",
+         "APS-HIGH:@e_AA-HIGH:", R"({"A":{"lamps":{"preStage":true,"stage":true,"green":false,"foul":false}}})"},
+        {"the green disc drawn over both", "BPS-HIGH:@e_BA-HIGH:@sB_Verde:",
+         R"({"B":{"lamps":{"preStage":false,"stage":false,"green":true,"foul":false}}})"},
+        {"the winner lamp drawn over the disqualification", "DesclassA:@GanhaA:", R"({"A":{"outcome":"winner"}})"},
+        {"whichever comes last", "GanhaB:@DesclassB:", R"({"B":{"outcome":"winner"}})"},
+        {"the foul lamp drawn over the winner lamp", "GanhaA:@e_AB-HIGH:",
+         R"({"A":{"outcome":"","lamps":{"preStage":false,"stage":false,"green":false,"foul":true}}})"},
+        {"lane A's vehicle line hidden, lane B's shown", "num_pilotoA:12@carA:Opala@num_pilotoB:7@carB:Fusca@Alinhar:",
+         R"({"A":{"number":"","vehicle":""},"B":{"number":"7","vehicle":"Fusca"}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // the next run, ended by a key of its own: the wait for a chunk's last key must not
+        // be met by the chunk before
+        play(timingServer, "Alinhar:@posA:");
+        play(timingServer, c.chunk);
+        const QJsonObject expected = json(c.lanes);
+        for (auto l = expected.begin(); l != expected.end(); ++l) {
+            const QJsonObject shown = lane(l.key().toLatin1().constData());
+            const QJsonObject fields = l.value().toObject();
+            for (auto f = fields.begin(); f != fields.end(); ++f)
+                EXPECT_EQ(shown[f.key()], f.value()) << l.key().toStdString() << "." << f.key().toStdString();
+        }
+    }
 }
 
 // The journal takes what the link reads, and the feed says whether it records: a folder

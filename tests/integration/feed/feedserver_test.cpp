@@ -524,7 +524,7 @@ TEST_F(FeedServerTest, StateIsWhatTheElementsShowInUtf8)
 {
     start();
     RaceState race;
-    race.headers[0] = {"JO\xc3O", "FERA", "77", "FUSCA", "", ""}; // the race's Windows-1252
+    race.headers[1] = {"JO\xc3O", "FERA", "77", "FUSCA", "", ""}; // the race's Windows-1252
     feed.setRaceSource([&] { return race; });
     screen.setText(El::lbl60A, "1.234");
     screen.show(El::lbl60A);
@@ -535,9 +535,10 @@ TEST_F(FeedServerTest, StateIsWhatTheElementsShowInUtf8)
     const QJsonObject state = QJsonDocument::fromJson(body(answer)).object();
     EXPECT_EQ(state, stateDocument(screen, {}, race));
     const QJsonObject a = state[QStringLiteral("lanes")][QStringLiteral("A")].toObject();
-    EXPECT_EQ(a[QStringLiteral("pilot")].toString(), QStringLiteral("JO\u00c3O"));
-    EXPECT_EQ(a[QStringLiteral("nickname")].toString(), QStringLiteral("FERA"));
-    EXPECT_EQ(a[QStringLiteral("number")].toString(), QStringLiteral("77"));
+    const QJsonObject b = state[QStringLiteral("lanes")][QStringLiteral("B")].toObject();
+    EXPECT_EQ(b[QStringLiteral("pilot")].toString(), QStringLiteral("JO\u00c3O"));
+    EXPECT_EQ(b[QStringLiteral("nickname")].toString(), QStringLiteral("FERA"));
+    EXPECT_EQ(b[QStringLiteral("number")].toString(), QStringLiteral("77"));
     EXPECT_EQ(a[QStringLiteral("times")][QStringLiteral("sixtyFeet")].toString(), QStringLiteral("1.234"));
     EXPECT_TRUE(body(answer).contains("JO\xc3\x83O")); // UTF-8 on the wire
 }

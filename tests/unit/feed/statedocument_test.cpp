@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quorvel;
 using namespace quorvel::feed;
 using overlay::El;
@@ -43,10 +45,16 @@ inline void PrintTo(const QJsonObject& object, std::ostream* out)
 {
     *out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
+inline void PrintTo(const QJsonValue& value, std::ostream* out)
+{
+    *out << QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
 QT_END_NAMESPACE
 
 TEST(StateDocument, LaneHeadersComeFromTheRaceTimesLampsAndOutcomeFromTheElements)
 {
+    // the outcome lamps come last, once the lamps are looked at: each is drawn over the
+    // lamps of its box
     overlay::Screen screen;
     darkenLamps(screen);
     RaceState race;
@@ -54,34 +62,30 @@ TEST(StateDocument, LaneHeadersComeFromTheRaceTimesLampsAndOutcomeFromTheElement
     race.headers[1] = {"ANA", "", "7", "", "ORIGINAL", ""};
     screen.show(El::imgPreA);
     screen.show(El::imgStageB);
-    screen.hide(El::imgStartA);
     screen.setText(El::lblReaA, "0.123");
     screen.show(El::lblReaA);
     screen.setText(El::lbl60A, "1.456");
     screen.show(El::lbl60A);
     screen.setText(El::lbl100B, "5.000");
     screen.hide(El::lbl100B); // a time the strip hides is no time
-    screen.hide(El::imgDesclaA);
-    screen.show(El::imgGanhouA);
-    screen.hide(El::imgGanhouB);
-    screen.show(El::imgDesclaB);
     screen.setText(El::lblPosB, "3");
 
-    const QJsonObject state = stateDocument(screen, {}, race);
+    QJsonObject state = stateDocument(screen, {}, race);
     const QJsonObject a = lane(state, "A");
     const QJsonObject b = lane(state, "B");
     EXPECT_EQ(field(a, "row"), QStringLiteral("top"));
     EXPECT_EQ(field(a, "pilot"), QStringLiteral("JO\u00c3O SILVA"));
     EXPECT_EQ(field(a, "nickname"), QStringLiteral("FERA"));
-    EXPECT_EQ(field(a, "number"), QStringLiteral("123"));
-    EXPECT_EQ(field(a, "vehicle"), QStringLiteral("OPALA | V8 \u20ac"));
+    // lane A's vehicle line is laid out hidden
+    EXPECT_EQ(field(a, "number"), QString());
+    EXPECT_EQ(field(a, "vehicle"), QString());
     EXPECT_EQ(field(a, "category"), QStringLiteral("TURBO"));
     EXPECT_EQ(field(a, "heat"), QStringLiteral("2"));
     EXPECT_EQ(a[QStringLiteral("lamps")].toObject(),
               json(R"({"preStage":true,"stage":false,"green":false,"foul":false})"));
     EXPECT_EQ(field(a[QStringLiteral("times")].toObject(), "reaction"), QStringLiteral("0.123"));
     EXPECT_EQ(field(a[QStringLiteral("times")].toObject(), "sixtyFeet"), QStringLiteral("1.456"));
-    EXPECT_EQ(field(a, "outcome"), QStringLiteral("winner"));
+    EXPECT_EQ(field(a, "outcome"), QString());
 
     EXPECT_EQ(field(b, "row"), QStringLiteral("bottom"));
     EXPECT_EQ(field(b, "pilot"), QStringLiteral("ANA"));
@@ -90,8 +94,14 @@ TEST(StateDocument, LaneHeadersComeFromTheRaceTimesLampsAndOutcomeFromTheElement
     EXPECT_EQ(field(b, "category"), QStringLiteral("ORIGINAL"));
     EXPECT_TRUE(b[QStringLiteral("lamps")][QStringLiteral("stage")].toBool());
     EXPECT_EQ(field(b[QStringLiteral("times")].toObject(), "hundredMetres"), QString());
-    EXPECT_EQ(field(b, "outcome"), QStringLiteral("disqualified"));
+    EXPECT_EQ(field(b, "outcome"), QString());
     EXPECT_EQ(field(b, "position"), QStringLiteral("3"));
+
+    screen.show(El::imgGanhouA);
+    screen.show(El::imgDesclaB);
+    state = stateDocument(screen, {}, race);
+    EXPECT_EQ(field(lane(state, "A"), "outcome"), QStringLiteral("winner"));
+    EXPECT_EQ(field(lane(state, "B"), "outcome"), QStringLiteral("disqualified"));
 }
 
 TEST(StateDocument, LampsAndReactionTimesGoToTheLaneWhoseMessageShowedThem)
@@ -150,7 +160,17 @@ TEST(StateDocument, ModeBoardAndTheLastFiftyLinesOfMLog)
     ASSERT_EQ(log.size(), kStateLogLines);
     EXPECT_EQ(log.first().toString(), QStringLiteral("line 11"));
     EXPECT_EQ(log.last().toString(), QStringLiteral("line 60"));
-    const QJsonObject board = state[QStringLiteral("board")].toObject();
+    // the board's panel lies under pnlGeral, drawn after it: the programme shows none of
+    // the page, nor of the strip, whose panel is hidden
+    EXPECT_EQ(state[QStringLiteral("board")].toObject(), json(R"({"category":"","rows":[]})"));
+    EXPECT_EQ(field(lane(state, "A"), "status"), QString());
+
+    // with nothing over it, its labels shown and the window at its full height, the page is seen
+    screen.hide(El::pnlGeral);
+    for (El e : {El::lblClassCat, El::lblClassNum01, El::lblClassPil01, El::lblClassTempo01})
+        screen.show(e);
+    screen.setClientHeight(overlay::Screen{}.clientHeight());
+    const QJsonObject board = stateDocument(screen, {}, race)[QStringLiteral("board")].toObject();
     EXPECT_EQ(field(board, "category"), QStringLiteral("TURBO"));
     const QJsonArray rows = board[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), 1);
@@ -159,6 +179,93 @@ TEST(StateDocument, ModeBoardAndTheLastFiftyLinesOfMLog)
     // the layout's own texts are no page
     EXPECT_EQ(stateDocument(overlay::Screen{})[QStringLiteral("board")].toObject(),
               json(R"({"category":"","rows":[]})"));
+}
+
+namespace {
+
+// The value at a dotted path ("lanes.A.lamps.stage").
+QJsonValue at(const QJsonObject& document, const char* path)
+{
+    QJsonValue value = document;
+    for (const QString& key : QString::fromLatin1(path).split(QLatin1Char('.')))
+        value = value.toObject().value(key);
+    return value;
+}
+
+} // namespace
+
+// An element is reported when the programme shows some pixel of it: showing, inside the
+// client area, and not wholly under something drawn later (a lamp under the opaque pixels
+// of a later lamp, anything under a panel). Some rows hold what must still be reported.
+TEST(StateDocument, ReportsOnlyWhatTheProgrammeShows)
+{
+    const auto swapHeaders = [](overlay::Screen&, RaceState& race) {
+        race.headerSides = {overlay::Side::B, overlay::Side::A};
+    };
+    const struct {
+        const char* what;
+        std::function<void(overlay::Screen&, RaceState&)> change;
+        const char* path;
+        QJsonValue expected;
+    } cases[] = {
+        {"the pre-stage lamp under the green disc drawn after it",
+         [](overlay::Screen& s, RaceState&) {
+             s.show(El::imgPreA);
+             s.show(El::imgStartA);
+         },
+         "lanes.A.lamps.preStage", false},
+        {"the stage lamp: the lower half of the disc whose upper half is the pre-stage lamp",
+         [](overlay::Screen& s, RaceState&) {
+             s.show(El::imgPreA);
+             s.show(El::imgStageA);
+         },
+         "lanes.A.lamps.preStage", true},
+        {"the disqualification under the winner lamp",
+         [](overlay::Screen& s, RaceState&) {
+             s.show(El::imgDesclaB);
+             s.show(El::imgGanhouB);
+         },
+         "lanes.B.outcome", QStringLiteral("winner")},
+        {"the winner lamp under the foul lamp",
+         [](overlay::Screen& s, RaceState&) {
+             s.show(El::imgGanhouA);
+             s.show(El::imgQueA);
+         },
+         "lanes.A.outcome", QString()},
+        {"lane A's vehicle line, laid out hidden", [](overlay::Screen&, RaceState&) {}, "lanes.A.number", QString()},
+        {"lane A's record on lane B's vehicle line", swapHeaders, "lanes.A.vehicle", QStringLiteral("OPALA")},
+        {"lane B's vehicle line below the strip after the double click",
+         [&swapHeaders](overlay::Screen& s, RaceState& race) {
+             swapHeaders(s, race);
+             s.setClientHeight(104);
+         },
+         "lanes.A.vehicle", QString()},
+        {"lane B's pilot line", [](overlay::Screen&, RaceState&) {}, "lanes.B.pilot", QStringLiteral("ANA")},
+        {"a time while the board hides the strip's panel",
+         [](overlay::Screen& s, RaceState&) {
+             s.setText(El::lbl60A, "1.456");
+             s.show(El::lbl60A);
+             s.hide(El::pnlTempos);
+             s.show(El::pnlClass);
+         },
+         "lanes.A.times.sixtyFeet", QString()},
+        {"the time on the strip",
+         [](overlay::Screen& s, RaceState&) {
+             s.setText(El::lbl60A, "1.456");
+             s.show(El::lbl60A);
+         },
+         "lanes.A.times.sixtyFeet", QStringLiteral("1.456")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        overlay::Screen screen;
+        darkenLamps(screen);
+        RaceState race;
+        race.headers[0] = {"JOAO", "", "123", "OPALA", "TURBO", "2"};
+        race.headers[1] = {"ANA", "", "7", "FUSCA", "", ""};
+        c.change(screen, race);
+        EXPECT_EQ(at(stateDocument(screen, {}, race), c.path), c.expected) << c.path;
+    }
 }
 
 TEST(MergePatch, TurnsOneDocumentIntoTheOther)
