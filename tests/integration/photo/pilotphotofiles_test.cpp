@@ -18,9 +18,14 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <grp.h>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace photo_test;
 using namespace quorvel;
@@ -171,7 +176,51 @@ TEST_F(PilotPhotoFilesTest, StoreWritesTheBytesUnchangedAndReplacesOldFiles)
     cache.StorePilotPhoto(Row("Piloto.JPG", "an older and longer photo"));
     cache.StorePilotPhoto(Row("Piloto.JPG", bytes));
     EXPECT_EQ(readFile(inFolder("Piloto.JPG")), bytes);
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("Piloto.JPG")});
+    // nothing left beside it, hidden files included
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Piloto.JPG")});
+}
+
+// Two operator accounts of the group that owns the folder (group-writable, set-group-id, as
+// the package makes it), each storing the same photo in turn with the usual umask: the
+// second replaces what the first wrote, and the first what the second wrote. The accounts
+// are only ids: a child process takes each one, so the test needs root to make them.
+TEST_F(PilotPhotoFilesTest, AnotherAccountOfTheFoldersGroupReplacesAStoredPhoto)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making two accounts takes root";
+    constexpr gid_t kOperators = 4242;
+    PilotPhotoFiles cache = preparedCache();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 0, kOperators), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 02775), 0);
+
+    // Stores the photo as the account; the child's status says how it went.
+    const auto storeAs = [&](uid_t account, const QByteArray& bytes) -> std::string {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::umask(022);
+            if (::setgroups(1, &kOperators) != 0 || ::setgid(kOperators) != 0 || ::setuid(account) != 0)
+                ::_exit(2);
+            try {
+                cache.StorePilotPhoto(Row("Piloto.jpg", bytes));
+            } catch (const Failure& e) {
+                std::fprintf(stderr, "account %u: %s\n", unsigned(account), e.message().constData());
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "account " + std::to_string(account) + " failed with status " + std::to_string(status);
+        return {};
+    };
+    for (const auto& [account, bytes] :
+         {std::pair<uid_t, QByteArray>{4001, "first operator's photo"}, {4002, "second's"}, {4001, "first's again"}}) {
+        EXPECT_EQ(storeAs(account, bytes), "");
+        EXPECT_EQ(readFile(inFolder("Piloto.jpg")), bytes) << "after account " << account;
+    }
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Piloto.jpg")});
 }
 
 TEST_F(PilotPhotoFilesTest, NoPhotoStoresNothingAndClearsTheElement)
