@@ -26,6 +26,15 @@ QScreen* findOutputScreen(const QString& setting)
     return nullptr;
 }
 
+QString presentScreens()
+{
+    QStringList present;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        present.append(QString::number(i) + u' ' + screens[i]->name());
+    return present.isEmpty() ? QStringLiteral("none") : present.join(QStringLiteral(", "));
+}
+
 QPoint centredPicturePlace(QSize screen)
 {
     return centredPosition(QRect(QPoint(0, 0), screen), QSize(kClientWidth, kClientHeight));

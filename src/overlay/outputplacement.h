@@ -16,6 +16,10 @@ namespace quorvel::overlay {
 // HDMI-2. Null when it is not there.
 QScreen* findOutputScreen(const QString& setting);
 
+// The screens present now as the setting names them, "0 HDMI-1, 1 HDMI-2" ("none" without
+// any): said with a screen that is not there, so that a name that will never come is seen.
+QString presentScreens();
+
 // Where the client area is on a screen of that size when the operator's window is laid out
 // centred on it (145, 264 on a 1920 x 1080 screen). Worked out from the output's screen, it
 // is the program output's default place.

@@ -122,7 +122,8 @@ void ProgramOutput::follow()
     if (!target) {
         hide();
         m_target = nullptr;
-        report(QStringLiteral("Program output: screen %1 is not there; waiting for it").arg(m_config.screen));
+        report(QStringLiteral("Program output: screen %1 is not there; waiting for it; screens: %2")
+                   .arg(m_config.screen, overlay::presentScreens()));
         return;
     }
     if (target != m_target) {

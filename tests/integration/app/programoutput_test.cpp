@@ -1,6 +1,7 @@
 #include "appfixture.h"
 
 #include <QApplication>
+#include <QScreen>
 
 using namespace quorvel;
 using overlay::El;
@@ -22,7 +23,10 @@ TEST_F(AppFixture, AProgramOutputWhoseScreenIsMissingIsSaidOnceInMLogAndTheWindo
 {
     config.programOutput.screen = QStringLiteral("HDMI-9");
     startForm();
-    const Text line("Program output: screen HDMI-9 is not there; waiting for it");
+    // with the screens that are there, as the setting would name them (one under this platform)
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    const Text line("Program output: screen HDMI-9 is not there; waiting for it; screens: 0 " +
+                    QGuiApplication::primaryScreen()->name().toLatin1());
     ASSERT_TRUE(waitUntil([&] { return contains(El::mLog, line); }));
     runEventsFor(300);
     EXPECT_EQ(count(El::mLog, line), 1);
