@@ -14,6 +14,13 @@ include(GNUInstallDirs)
 set(QUORVEL_PROGRAM_DIR "/opt/quorvel" CACHE PATH
   "Folder the program is installed into; its photo folder \"fotopilotos\" lives beside it")
 
+# The group whose members run the overlay: they write the photo folder and the journal.
+set(QUORVEL_OPERATOR_GROUP users)
+# The journal's folder as the example configuration file gives it; the package makes it,
+# as the operator's account cannot make a folder in /var/lib.
+set(QUORVEL_JOURNAL_DIR /var/lib/quorvel/journal)
+get_filename_component(QUORVEL_STATE_DIR ${QUORVEL_JOURNAL_DIR} DIRECTORY)
+
 set(packaging_dir ${PROJECT_BINARY_DIR}/packaging)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/quorvel.desktop.in ${packaging_dir}/quorvel.desktop @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/postinst.in ${packaging_dir}/postinst @ONLY

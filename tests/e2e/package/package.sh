@@ -38,15 +38,38 @@ for dep in libqt6widgets6 libqt6network6 libqt6websockets6 libmariadb3 libjpeg62
 done
 [ "$(dpkg-deb -f "$deb" Package)" = quorvel ] || e2e_fail "the package is not named quorvel"
 
-# The maintainer script makes the photo folder writable for the group users: run it with
-# the folder moved into the scratch root.
+# The maintainer scripts make the photo folder and the journal's folder (the one the
+# example file names) writable for the group users, and purging removes them: run them
+# with the folders moved into the scratch root.
 control=$E2E_WORK/control
 dpkg-deb -e "$deb" "$control"
-sed "s|/opt/quorvel|$root/opt/quorvel|g" "$control/postinst" >"$E2E_WORK/postinst"
+grep -qx ';Folder=/var/lib/quorvel/journal' "$QUORVEL_SOURCE_DIR/packaging/quorvel.conf.example" \
+  || e2e_fail "the example file names another journal folder"
+for script in postinst postrm; do
+  sed "s|/opt/quorvel|$root/opt/quorvel|g; s|/var/lib/quorvel|$root/var/lib/quorvel|g" \
+    "$control/$script" >"$E2E_WORK/$script"
+done
+mode() { stat -c '%a %U %G' "$1" 2>&1; }
 sh "$E2E_WORK/postinst" configure || e2e_fail "postinst failed"
-[ "$(stat -c '%a %G' "$root/opt/quorvel/fotopilotos")" = "2775 users" ] \
-  || e2e_fail "postinst made fotopilotos $(stat -c '%a %G' "$root/opt/quorvel/fotopilotos")"
-rmdir "$root/opt/quorvel/fotopilotos"
+for made in "opt/quorvel/fotopilotos:2775 root users" "var/lib/quorvel/journal:2775 root users" \
+  "var/lib/quorvel:755 root root"; do
+  [ "$(mode "$root/${made%%:*}")" = "${made#*:}" ] \
+    || e2e_fail "postinst made /${made%%:*} $(mode "$root/${made%%:*}"), not ${made#*:}"
+done
+# Configured again (an upgrade), with a day file in the journal: nothing changes.
+echo day >"$root/var/lib/quorvel/journal/journal-2026-12-11.txt"
+sh "$E2E_WORK/postinst" configure || e2e_fail "postinst failed the second time"
+[ "$(mode "$root/var/lib/quorvel/journal")" = "2775 root users" ] || e2e_fail "postinst again: journal folder changed"
+[ -f "$root/var/lib/quorvel/journal/journal-2026-12-11.txt" ] || e2e_fail "postinst again: a day file went"
+# Removed, the folders stay; purged, they go.
+sh "$E2E_WORK/postrm" remove || e2e_fail "postrm remove failed"
+[ -f "$root/var/lib/quorvel/journal/journal-2026-12-11.txt" ] || e2e_fail "postrm remove took the journal"
+[ -d "$root/opt/quorvel/fotopilotos" ] || e2e_fail "postrm remove took the photos"
+sh "$E2E_WORK/postrm" purge || e2e_fail "postrm purge failed"
+for gone in opt/quorvel/fotopilotos var/lib/quorvel; do
+  [ ! -e "$root/$gone" ] || e2e_fail "postrm purge left /$gone"
+done
+[ -x "$root/opt/quorvel/quorvel" ] || e2e_fail "postrm purge removed the program"
 
 # --- cmake --install ---
 root2=$E2E_WORK/root2
