@@ -50,9 +50,10 @@ set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR "VYD")
 set(CPACK_PACKAGE_CONTACT "VYD quorvel maintainers <quorvel@vyd.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "television overlay of a two-lane drag-race timing installation")
-set(CPACK_PACKAGE_DESCRIPTION "Draws the on-air strip (pilots, start-tree lamps, times, outcome) in a magenta-keyed
-window for the video mixer, driven by the timing server over TCP and reading pilots and
-standings from the race database (MariaDB).")
+# Lines of at most 80 columns, the leading blank included.
+set(CPACK_PACKAGE_DESCRIPTION "Draws the on-air strip (pilots, start-tree lamps, times, outcome) in a
+magenta-keyed window for the video mixer, driven by the timing server over TCP
+and reading pilots and standings from the race database (MariaDB).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Only the program's own files: the copy the build's plain rule puts in bin/ stays out.

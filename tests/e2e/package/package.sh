@@ -37,6 +37,9 @@ for dep in libqt6widgets6 libqt6network6 libqt6websockets6 libmariadb3 libjpeg62
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || e2e_fail "Depends lacks $dep: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = quorvel ] || e2e_fail "the package is not named quorvel"
+# Package managers show the description as it is: no line beyond 80 columns.
+long=$(dpkg-deb -f "$deb" Description | awk 'NR > 1 && length($0) > 80')
+[ -z "$long" ] || e2e_fail "description lines beyond 80 columns: $long"
 
 # The maintainer scripts make the photo folder and the journal's folder (the one the
 # example file names) writable for the group users, and purging removes them: run them
