@@ -66,6 +66,20 @@ protected:
     }
 };
 
+// A click in the middle of the widget, as the window system would deliver it: queued, for
+// the event loop to hand over at its next turn.
+void postClick(QWidget* widget)
+{
+    const QPoint centre = widget->rect().center();
+    const QPointF global = widget->mapToGlobal(QPointF(centre));
+    QCoreApplication::postEvent(widget,
+                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global, Qt::LeftButton,
+                                                Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget,
+                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global, Qt::LeftButton,
+                                                Qt::NoButton, Qt::NoModifier));
+}
+
 } // namespace
 
 TEST_F(Discovery, WithoutAnAnswerTheRunWaitsLogsSemServidorAndArmsTheRetry)
@@ -282,14 +296,7 @@ TEST_F(Discovery, WhileARunWaitsTheWindowGoesOn)
 
     qint64 timerFiredAt = -1;
     QTimer::singleShot(100, [&] { timerFiredAt = sinceStart.elapsed(); });
-    const QPoint centre = camera->rect().center();
-    const QPointF global = camera->mapToGlobal(QPointF(centre));
-    QCoreApplication::postEvent(camera,
-                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global, Qt::LeftButton,
-                                                Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(camera,
-                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global, Qt::LeftButton,
-                                                Qt::NoButton, Qt::NoModifier));
+    postClick(camera);
     ASSERT_TRUE(waitUntil([&] { return form->screen().checked(El::ckCameraPos); }, 10000));
     const qint64 clickedAt = sinceStart.elapsed();
     ASSERT_TRUE(waitUntil([&] { return timerFiredAt >= 0; }, 10000));
@@ -393,14 +400,7 @@ TEST_F(Discovery, AFloodOfAnswersLeavesTheWindowItsTurns)
     sinceFlood.start();
     qint64 timerFiredAt = -1;
     QTimer::singleShot(100, [&] { timerFiredAt = sinceFlood.elapsed(); });
-    const QPoint centre = camera->rect().center();
-    const QPointF global = camera->mapToGlobal(QPointF(centre));
-    QCoreApplication::postEvent(camera,
-                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global, Qt::LeftButton,
-                                                Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(camera,
-                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global, Qt::LeftButton,
-                                                Qt::NoButton, Qt::NoModifier));
+    postClick(camera);
     ASSERT_TRUE(waitUntil([&] { return form->screen().checked(El::ckCameraPos) && timerFiredAt >= 0; }, 20000));
     const qint64 clickedAt = sinceFlood.elapsed();
     EXPECT_TRUE(form->discovering()) << "the run had ended: the flood was not read during it";
