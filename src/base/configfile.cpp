@@ -222,7 +222,8 @@ Text splitLines(const QString& path, QByteArray bytes, std::vector<Line>& out)
 {
     if (bytes.startsWith("\xef\xbb\xbf"))
         bytes.remove(0, 3); // the mark some editors put before UTF-8 text
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short at a line's end is an error, not kept for the next line.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QHash<QString, int> seen; // "section\nkey" to the line that set it
     QString section;
     int number = 0;

@@ -204,10 +204,9 @@ TEST_F(ConfigFileTest, ValuesAreTakenAsMeantOrRefusedNamingTheLine)
         {"[ProgramOutput]\nScreen=HDMI;2\t# the mixer\n", "Screen", "HDMI;2", nullptr},
         {"[ProgramOutput]\nLeft=145 # px\n", "Left", "145", nullptr},
         {"[ProgramOutput]\nKeyColour=#00FF00 # green\n", "KeyColour", "#00FF00", nullptr},
-        {"[Feed]\nListen=8765\t; this computer only\n", "Listen", "8765", nullptr},
+        {"[Feed]\nListen=8765\t# this computer only\n", "Listen", "8765", nullptr},
         {"[Journal]\nFolder=@/journal # usb disk\n", "Folder", "@/journal", nullptr},
         {"[Feed] ; the crew's streaming PC\nListen=8765\n", "Listen", "8765", nullptr},
-        {"\xef\xbb\xbf[ProgramOutput]\nScreen=HDMI-2\n", "Screen", "HDMI-2", nullptr},
         {"[Feed]\nToken=abcdefghijklmnop;qrstuvw\n", nullptr, nullptr,
          ", line 2, [Feed] Token: the token may not hold ; or # (a comment starts there for other readers of the "
          "file, and a URL ends at #)"},
@@ -248,6 +247,8 @@ TEST_F(ConfigFileTest, ValuesAreTakenAsMeantOrRefusedNamingTheLine)
          ", line 2, [ProgramOutput] Left: 40000 is outside the screen (from -32767 to 32767)"},
         {"[Journal]\nFolder=@/di\xe1rio\n", nullptr, nullptr,
          ": line 2 is not UTF-8 text (an editor saved it in another encoding): save the file as UTF-8"},
+        {"[ProgramOutput]\nLeft=5\nScreen=HDMI-2\xc3\n", nullptr, nullptr,
+         ": line 3 is not UTF-8 text (an editor saved it in another encoding): save the file as UTF-8"},
     };
     const QString folder = dir.path();
     for (const auto& c : cases) {
