@@ -10,7 +10,7 @@ export MYSQL_UNIX_PORT="$E2E_WORK/no-such-server.sock"
 e2e_start_sim --listen 127.0.0.1:3399 --udp 0.0.0.0:3334
 e2e_wait_log "$E2E_WORK/sim.log" 'listening udp' || e2e_fail "the simulator did not start"
 e2e_start_quorvel
-e2e_expect_refusal "a wrong key colour" "$QUORVEL_CONFIG, [ProgramOutput] KeyColour"
+e2e_expect_refusal "a wrong key colour" "$QUORVEL_CONFIG, line 4, [ProgramOutput] KeyColour"
 ! grep -q 'udp recv' "$E2E_WORK/sim.log" || e2e_fail "a discovery request went out: $(cat "$E2E_WORK/sim.log")"
 
 # A file named by QUORVEL_CONFIG that is not there is refused the same way.
