@@ -22,5 +22,11 @@ e2e_expect_refusal "a missing file" "$E2E_WORK/no-such.conf"
 printf '[Journal]\nFolder=%s\n' "$E2E_WORK/a-file/journal" >"$QUORVEL_CONFIG"
 e2e_start_quorvel
 e2e_expect_refusal "the journal's folder" \
-  "$QUORVEL_CONFIG, [Journal] Folder: the folder $E2E_WORK/a-file/journal cannot be created"
+  "$QUORVEL_CONFIG, line 2, [Journal] Folder: the folder $E2E_WORK/a-file/journal cannot be created"
+
+# A misspelt key is refused in the box and on standard error with its line and the key meant.
+printf '[ProgramOutput]\nScren=HDMI-2\n' >"$QUORVEL_CONFIG"
+e2e_start_quorvel
+e2e_expect_refusal "a misspelt key" \
+  "quorvel: Configuration file $QUORVEL_CONFIG, line 2, [ProgramOutput] Scren: no such setting; did you mean Screen?"
 e2e_log "PASS"
