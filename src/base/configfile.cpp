@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 namespace quorvel {
@@ -15,6 +18,13 @@ namespace {
 
 // The largest side an X screen can have.
 constexpr qlonglong kMaxScreenSide = 32767;
+
+// The largest file taken: an installer's few settings fit many times over, and a larger
+// file is refused at once instead of being read line by line.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// The most megabytes the journal's day files may take together.
+constexpr int kMaxJournalMegabytes = 999999;
 
 // One setting line of the file.
 struct Line {
@@ -24,54 +34,254 @@ struct Line {
     QString value;
 };
 
-// The value after '=': a double-quoted text is taken as it is (a ';' inside it included),
-// anything else up to a ';' that starts a comment, without the spaces around it.
-QString lineValue(const QString& text)
+// A blank, as the file's rules mean it: a space or a tab.
+bool isBlank(QChar c)
 {
-    const QString value = text.trimmed();
-    if (value.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = value.indexOf(QLatin1Char('"'), 1);
-        if (close > 0)
-            return value.mid(1, close - 1);
-    }
-    const qsizetype comment = value.indexOf(QLatin1Char(';'));
-    return (comment < 0 ? value : value.left(comment)).trimmed();
+    return c == u' ' || c == u'\t';
 }
 
-// The file's lines as settings, or the refusal of one that cannot be meant. A line is empty, a
-// comment (its first character, after spaces, ';' or '#'), a section head "[Name]" or a
-// setting "Key=Value"; a key may be set once in a section.
-Text splitLines(const QString& path, const QString& text, std::vector<Line>& out)
+bool startsComment(QStringView text)
 {
+    return text.startsWith(u';') || text.startsWith(u'#');
+}
+
+// The refusal of what one line of the file says, naming the line, and the section and key
+// when there are any.
+Text lineRefusal(const QString& path, int number, const QString& section, const QString& key, const QString& why)
+{
+    QString where = QStringLiteral("Configuration file %1, line %2").arg(path).arg(number);
+    if (!key.isEmpty())
+        where +=
+            section.isEmpty() ? QStringLiteral(", key %1").arg(key) : QStringLiteral(", [%1] %2").arg(section, key);
+    else if (!section.isEmpty())
+        where += QStringLiteral(", [%1]").arg(section);
+    return toCp1252(where + QStringLiteral(": ") + why);
+}
+
+// The value after '=', one rule for every key: a comment starts at a ';' or '#' that follows
+// a blank, and a ';' or '#' inside a word is part of the value. A value in double quotes is
+// taken as it is, ';' and '#' and blanks included; only blanks and a comment may follow it.
+// Why the value cannot be taken as meant, or nothing.
+QString lineValue(const QString& afterEquals, QString& value)
+{
+    qsizetype start = 0;
+    while (start < afterEquals.size() && isBlank(afterEquals[start]))
+        ++start;
+    const QStringView text = QStringView(afterEquals).mid(start);
+    if (text.startsWith(u'"')) {
+        const qsizetype close = text.indexOf(u'"', 1);
+        if (close < 0)
+            return QStringLiteral("%1 opens a double quote it does not close").arg(text.toString().trimmed());
+        const QStringView rest = text.mid(close + 1).trimmed();
+        if (!rest.isEmpty() && !startsComment(rest))
+            return QStringLiteral("\"%1\" follows the closing double quote: only a comment (after ; or #) may")
+                .arg(rest.toString());
+        value = text.mid(1, close - 1).toString();
+        return {};
+    }
+    if (text.startsWith(u'\''))
+        return QStringLiteral("%1 is in single quotes: use double quotes or none").arg(text.toString().trimmed());
+    qsizetype end = 0;
+    while (end < text.size() && !(startsComment(text.mid(end)) && (end > 0 ? isBlank(text[end - 1]) : start > 0)))
+        ++end;
+    if (end == 0 && start > 0 && startsComment(text) && text.size() > 1 && !isBlank(text[1])) {
+        // "KeyColour = #00FF00": the blank after '=' makes the rest a comment, and the value
+        // would silently be the default.
+        return QStringLiteral(
+                   "\"%1\" after a blank is a comment, which leaves the value empty (the default): "
+                   "write the value straight after the = or put a blank after the %2 of a comment")
+            .arg(text.toString().trimmed(), text.left(1).toString());
+    }
+    value = text.left(end).trimmed().toString();
+    if (value.contains(u'"'))
+        return QStringLiteral("%1 holds a double quote: double quotes go around the whole value or nowhere").arg(value);
+    return {};
+}
+
+// Each key the file may hold, and how its value goes into the Config. A setter returns
+// why the value was refused, or nothing.
+struct Setting {
+    const char* section;
+    const char* key;
+    std::function<QString(Config&, const QString&)> set;
+};
+
+const std::vector<Setting>& settings();
+
+// How many single-letter edits, ignoring case, turn `a` into `b`.
+int editDistance(const QString& a, const QString& b)
+{
+    const QString x = a.toCaseFolded();
+    const QString y = b.toCaseFolded();
+    std::vector<int> row(size_t(y.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const int above = row[size_t(j)];
+            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// The known name nearest to a misspelt one, when a slip of a letter or two would explain it.
+QString nearest(const QString& name, const QStringList& known)
+{
+    QString best;
+    int bestDistance = 3;
+    for (const QString& candidate : known) {
+        const int distance = editDistance(name, candidate);
+        if (distance < bestDistance && distance < candidate.size() / 2 + 1) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QStringList sectionNames()
+{
+    QStringList names;
+    for (const Setting& s : settings()) {
+        if (!names.contains(QLatin1String(s.section)))
+            names.append(QLatin1String(s.section));
+    }
+    return names;
+}
+
+QStringList keyNames(const QString& section)
+{
+    QStringList names;
+    for (const Setting& s : settings()) {
+        if (section == QLatin1String(s.section))
+            names.append(QLatin1String(s.key));
+    }
+    return names;
+}
+
+// "a, b and c"
+QString listed(const QStringList& names, const QString& before = {}, const QString& after = {})
+{
+    QString text;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+        text += before + names[i] + after;
+    }
+    return text;
+}
+
+// Why a section head names no section of the file, and the one probably meant.
+QString unknownSection(const QString& name)
+{
+    const QStringList known = sectionNames();
+    const QString meant = nearest(name, known);
+    if (!meant.isEmpty())
+        return QStringLiteral("no such section; did you mean [%1]?").arg(meant);
+    return QStringLiteral("no such section (the sections are %1)")
+        .arg(listed(known, QStringLiteral("["), QStringLiteral("]")));
+}
+
+// Why a key is no setting of its section, and the one probably meant.
+QString unknownKey(const QString& section, const QString& key)
+{
+    if (section.isEmpty()) {
+        for (const Setting& s : settings()) {
+            if (key == QLatin1String(s.key))
+                return QStringLiteral("no such setting before a section head; it goes under [%1]")
+                    .arg(QLatin1String(s.section));
+        }
+        return QStringLiteral("no such setting before a section head (the sections are %1)")
+            .arg(listed(sectionNames(), QStringLiteral("["), QStringLiteral("]")));
+    }
+    const QStringList known = keyNames(section);
+    const QString meant = nearest(key, known);
+    if (!meant.isEmpty())
+        return QStringLiteral("no such setting; did you mean %1?").arg(meant);
+    return QStringLiteral("no such setting (the settings of [%1] are %2)").arg(section, listed(known));
+}
+
+// Why the file's bytes are no UTF-8 text the file could mean as a whole, or nothing.
+QString encodingProblem(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return QStringLiteral("it is UTF-16 text, not UTF-8: save it as UTF-8");
+    if (bytes.contains('\0'))
+        return QStringLiteral("it holds NUL bytes, so it is not UTF-8 text (UTF-16 perhaps): save it as UTF-8");
+    return {};
+}
+
+// The file's lines as settings, or the refusal of the first one that cannot be meant. A line
+// is empty, a comment (its first character, after blanks, ';' or '#'), a section head
+// "[Name]" or a setting "Key=Value"; a known key may be set once in a known section.
+Text splitLines(const QString& path, QByteArray bytes, std::vector<Line>& out)
+{
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes.remove(0, 3); // the mark some editors put before UTF-8 text
+    // Stateless: a sequence cut short at a line's end is an error, not kept for the next line.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QHash<QString, int> seen; // "section\nkey" to the line that set it
     QString section;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int number = int(i + 1);
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+    int number = 0;
+    for (qsizetype from = 0; from <= bytes.size();) {
+        qsizetype to = bytes.indexOf('\n', from);
+        if (to < 0)
+            to = bytes.size();
+        ++number;
+        utf8.resetState();
+        const QString line = QString(utf8.decode(QByteArrayView(bytes).sliced(from, to - from))).trimmed();
+        from = to + 1;
+        if (utf8.hasError())
+            return configRefusal(
+                path, {}, {},
+                QStringLiteral("line %1 is not UTF-8 text (an editor saved it in another encoding): save the file "
+                               "as UTF-8")
+                    .arg(number));
+        if (line.isEmpty() || startsComment(line))
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']')))
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            if (close < 0)
                 return configRefusal(
                     path, {}, {},
                     QStringLiteral("line %1, \"%2\", opens a section it does not close").arg(number).arg(line));
-            section = line.mid(1, line.size() - 2).trimmed();
+            const QStringView rest = QStringView(line).mid(close + 1).trimmed();
+            if (!rest.isEmpty() && !startsComment(rest))
+                return configRefusal(path, {}, {},
+                                     QStringLiteral("line %1, \"%2\", has more than a comment (after ; or #) after "
+                                                    "its section head")
+                                         .arg(number)
+                                         .arg(line));
+            section = line.mid(1, close - 1).trimmed();
+            if (!sectionNames().contains(section))
+                return lineRefusal(path, number, section, {}, unknownSection(section));
             continue;
         }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
             return configRefusal(path, {}, {},
                                  QStringLiteral("line %1, \"%2\", is no setting (Key=Value) and no comment "
                                                 "(a line that starts with ; or #)")
                                      .arg(number)
                                      .arg(line));
-        Line setting{number, section, line.left(equals).trimmed(), lineValue(line.mid(equals + 1))};
-        for (const Line& earlier : out) {
-            if (earlier.section == setting.section && earlier.key == setting.key)
-                return configRefusal(
-                    path, setting.section, setting.key,
-                    QStringLiteral("is set twice, on lines %1 and %2").arg(earlier.number).arg(number));
-        }
+        Line setting{number, section, line.left(equals).trimmed(), {}};
+        if (setting.key.isEmpty())
+            return configRefusal(path, {}, {},
+                                 QStringLiteral("line %1, \"%2\", has no key before its =").arg(number).arg(line));
+        if (!keyNames(section).contains(setting.key))
+            return lineRefusal(path, number, section, setting.key, unknownKey(section, setting.key));
+        const QString why = lineValue(line.mid(equals + 1), setting.value);
+        if (!why.isEmpty())
+            return lineRefusal(path, number, section, setting.key, why);
+        const QString name = section + QLatin1Char('\n') + setting.key;
+        if (const auto earlier = seen.constFind(name); earlier != seen.cend())
+            return lineRefusal(path, number, section, setting.key,
+                               QStringLiteral("is set twice, on lines %1 and %2").arg(*earlier).arg(number));
+        seen.insert(name, number);
         out.push_back(std::move(setting));
     }
     return {};
@@ -95,7 +305,10 @@ QString parseCoordinate(const QString& text, std::optional<int>& out)
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok);
     if (!ok || value < -kMaxScreenSide || value > kMaxScreenSide)
-        return QStringLiteral("%1 is outside the screen").arg(text);
+        return QStringLiteral("%1 is outside the screen (from %2 to %3)")
+            .arg(text)
+            .arg(-kMaxScreenSide)
+            .arg(kMaxScreenSide);
     out = int(value);
     return {};
 }
@@ -117,14 +330,6 @@ QString journalFolderProblem(const QString& folder)
     probe.remove();
     return QString();
 }
-
-// Each key the file may hold, and how its value goes into the Config. A setter returns
-// why the value was refused, or nothing.
-struct Setting {
-    const char* section;
-    const char* key;
-    std::function<QString(Config&, const QString&)> set;
-};
 
 const std::vector<Setting>& settings()
 {
@@ -159,9 +364,15 @@ const std::vector<Setting>& settings()
              return QString();
          }},
         // The token as written, no escapes taken and no list made of commas: the feed
-        // refuses what it cannot compare as written (bytes beyond ASCII among them).
+        // refuses what it cannot compare as written (bytes beyond ASCII among them). A ';'
+        // or '#' is refused here: another reader of the file would start a comment there,
+        // and a URL ends at a '#'.
         {"Feed", "Token",
          [](Config& c, const QString& v) {
+             if (v.contains(u';') || v.contains(u'#'))
+                 return QStringLiteral(
+                     "the token may not hold ; or # (a comment starts there for other readers "
+                     "of the file, and a URL ends at #)");
              c.feedToken = v.toUtf8();
              return QString();
          }},
@@ -176,11 +387,16 @@ const std::vector<Setting>& settings()
          }},
         {"Journal", "MaxMegabytes",
          [](Config& c, const QString& v) {
-             static const QRegularExpression whole(QStringLiteral("^[+]?[0-9]{1,6}$"));
-             const int megabytes = whole.match(v).hasMatch() ? v.toInt() : 0;
+             static const QRegularExpression whole(QStringLiteral("^[+]?[0-9]+$"));
+             if (!whole.match(v).hasMatch())
+                 return QStringLiteral("\"%1\" is not a whole number of megabytes from 1 up").arg(v);
+             bool ok = false;
+             const qlonglong megabytes = v.toLongLong(&ok);
+             if (!ok || megabytes > kMaxJournalMegabytes)
+                 return QStringLiteral("%1 is too large: at most %2 megabytes").arg(v).arg(kMaxJournalMegabytes);
              if (megabytes < 1)
                  return QStringLiteral("\"%1\" is not a whole number of megabytes from 1 up").arg(v);
-             c.journalMaxMegabytes = megabytes;
+             c.journalMaxMegabytes = int(megabytes);
              return QString();
          }},
     };
@@ -252,26 +468,35 @@ ConfigFile readConfigFile(const QString& path, bool mustExist, const Config& def
         file.refusal = configRefusal(path, {}, {}, QStringLiteral("cannot be read (%1)").arg(input.errorString()));
         return file;
     }
+    // At most one byte more than is taken: a file that grows while it is read is refused too.
+    const QByteArray bytes = input.read(kMaxFileBytes + 1);
+    if (info.size() > kMaxFileBytes || bytes.size() > kMaxFileBytes) {
+        file.refusal = configRefusal(path, {}, {},
+                                     QStringLiteral("it is %1 bytes, more than the 1 MB (%2 bytes) a configuration "
+                                                    "file may have")
+                                         .arg(std::max(info.size(), qint64(bytes.size())))
+                                         .arg(kMaxFileBytes));
+        return file;
+    }
+    if (const QString why = encodingProblem(bytes); !why.isEmpty()) {
+        file.refusal = configRefusal(path, {}, {}, why);
+        return file;
+    }
     std::vector<Line> lines;
-    file.refusal = splitLines(path, QString::fromUtf8(input.readAll()), lines);
+    file.refusal = splitLines(path, bytes, lines);
     if (!file.refusal.isEmpty())
         return file;
     for (const Line& line : lines) {
-        const Setting* known = nullptr;
-        for (const Setting& s : settings()) {
-            if (line.section == QLatin1String(s.section) && line.key == QLatin1String(s.key))
-                known = &s;
-        }
-        if (!known) {
-            file.refusal = configRefusal(path, line.section, line.key, QStringLiteral("no such setting"));
-            return file;
-        }
         if (line.value.isEmpty())
             continue; // an empty value is the default
-        const QString why = known->set(file.config, line.value);
-        if (!why.isEmpty()) {
-            file.refusal = configRefusal(path, line.section, line.key, why);
-            return file;
+        for (const Setting& s : settings()) {
+            if (line.section != QLatin1String(s.section) || line.key != QLatin1String(s.key))
+                continue;
+            const QString why = s.set(file.config, line.value);
+            if (!why.isEmpty()) {
+                file.refusal = lineRefusal(path, line.number, line.section, line.key, why);
+                return file;
+            }
         }
     }
     return file;

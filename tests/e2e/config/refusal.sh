@@ -10,7 +10,7 @@ export MYSQL_UNIX_PORT="$E2E_WORK/no-such-server.sock"
 e2e_start_sim --listen 127.0.0.1:3399 --udp 0.0.0.0:3334
 e2e_wait_log "$E2E_WORK/sim.log" 'listening udp' || e2e_fail "the simulator did not start"
 e2e_start_quorvel
-e2e_expect_refusal "a wrong key colour" "$QUORVEL_CONFIG, [ProgramOutput] KeyColour"
+e2e_expect_refusal "a wrong key colour" "$QUORVEL_CONFIG, line 4, [ProgramOutput] KeyColour"
 ! grep -q 'udp recv' "$E2E_WORK/sim.log" || e2e_fail "a discovery request went out: $(cat "$E2E_WORK/sim.log")"
 
 # A file named by QUORVEL_CONFIG that is not there is refused the same way.
@@ -22,5 +22,11 @@ e2e_expect_refusal "a missing file" "$E2E_WORK/no-such.conf"
 printf '[Journal]\nFolder=%s\n' "$E2E_WORK/a-file/journal" >"$QUORVEL_CONFIG"
 e2e_start_quorvel
 e2e_expect_refusal "the journal's folder" \
-  "$QUORVEL_CONFIG, [Journal] Folder: the folder $E2E_WORK/a-file/journal cannot be created"
+  "$QUORVEL_CONFIG, line 2, [Journal] Folder: the folder $E2E_WORK/a-file/journal cannot be created"
+
+# A misspelt key is refused in the box and on standard error with its line and the key meant.
+printf '[ProgramOutput]\nScren=HDMI-2\n' >"$QUORVEL_CONFIG"
+e2e_start_quorvel
+e2e_expect_refusal "a misspelt key" \
+  "quorvel: Configuration file $QUORVEL_CONFIG, line 2, [ProgramOutput] Scren: no such setting; did you mean Screen?"
 e2e_log "PASS"

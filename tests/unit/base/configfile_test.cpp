@@ -95,7 +95,7 @@ TEST_F(ConfigFileTest, BadSettingsAreRefusedNamingTheFileAndTheKey)
     } cases[] = {
         {"[TimingServer]\nAdress=10.0.0.1\n", "[TimingServer] Adress"},
         {"[TimingServer]\naddress=10.0.0.1\n", "[TimingServer] address"},
-        {"[Timing]\nAddress=10.0.0.1\n", "[Timing] Address"},
+        {"[Timing]\nAddress=10.0.0.1\n", "[Timing]"},
         {"Address=10.0.0.1\n", "key Address"},
         {"[ProgramOutput]\nScreen=1\nWidth=1629\n", "[ProgramOutput] Width"},
         {"[TimingServer]\nAddress=track.local\n", "[TimingServer] Address"},
@@ -108,7 +108,7 @@ TEST_F(ConfigFileTest, BadSettingsAreRefusedNamingTheFileAndTheKey)
         {"[ProgramOutput]\nKeyColour=#F0F\n", "[ProgramOutput] KeyColour"},
         {"[ProgramOutput]\nKeyColour=#00FF00FF\n", "[ProgramOutput] KeyColour"},
         {"[Feed]\nListen=8765\nPort=8765\n", "[Feed] Port"},
-        {"[feed]\nListen=8765\n", "[feed] Listen"},
+        {"[feed]\nListen=8765\n", "[feed]"},
         {"[Journal]\nFolder=relative/journal\n",
          "[Journal] Folder"}, // a size of its own: QSettings takes a file of the same size and time from its cache
         {"[Journal]\nMaxMegabytes=0\n", "[Journal] MaxMegabytes"},
@@ -156,14 +156,156 @@ TEST_F(ConfigFileTest, LinesTheFileCannotMeanAreRefusedAndCommentsStartWithASemi
                                                       "   # Screen\n"
                                                       "Screen=HDMI-2\n"
                                                       "Left=-32767\n"
-                                                      "[Feed]\n"
-                                                      "Token=\"a;b \" ; quoted: kept as it is\n"),
+                                                      "KeyColour=\"#00FF00\" ; quoted: kept as it is\n"),
                                                 true);
     ASSERT_TRUE(commented.refusal.isEmpty()) << commented.refusal.constData();
     EXPECT_EQ(commented.config.programOutput.screen, QStringLiteral("HDMI-2"));
     EXPECT_EQ(commented.config.programOutput.left, -32767);
     EXPECT_FALSE(commented.config.programOutput.top);
-    EXPECT_EQ(commented.config.feedToken, Text("a;b "));
+    EXPECT_EQ(commented.config.programOutput.keyColour, 0xff00ff00u);
+}
+
+namespace {
+
+// What the file set for `key`, written as the file would write it.
+QString taken(const Config& config, const QString& key)
+{
+    if (key == QLatin1String("Screen"))
+        return config.programOutput.screen;
+    if (key == QLatin1String("Left"))
+        return config.programOutput.left ? QString::number(*config.programOutput.left) : QString();
+    if (key == QLatin1String("KeyColour"))
+        return QStringLiteral("#%1").arg(config.programOutput.keyColour & 0xffffffu, 6, 16, QLatin1Char('0')).toUpper();
+    if (key == QLatin1String("Listen"))
+        return QString::fromLatin1(config.feedListen);
+    if (key == QLatin1String("Token"))
+        return QString::fromUtf8(config.feedToken);
+    if (key == QLatin1String("Folder"))
+        return config.journalFolder;
+    ADD_FAILURE() << "no reading of " << key.toStdString();
+    return {};
+}
+
+} // namespace
+
+// One rule for every key: a comment after a value starts at a ';' or '#' that follows a
+// blank, a ';' or '#' inside a word is part of the value, and a value is in double quotes
+// or in none. What the file cannot mean is refused naming the line, with the way out.
+// "@" in a case stands for the test's own folder.
+TEST_F(ConfigFileTest, ValuesAreTakenAsMeantOrRefusedNamingTheLine)
+{
+    const struct {
+        QByteArray contents;
+        const char* key; // the key read back when the file is taken
+        const char* value; // what it holds then
+        const char* refusal; // else the refusal after "Configuration file PATH"
+    } cases[] = {
+        {"[ProgramOutput]\nScreen=HDMI-2 # the mixer\n", "Screen", "HDMI-2", nullptr},
+        {"[ProgramOutput]\nScreen=HDMI;2\t# the mixer\n", "Screen", "HDMI;2", nullptr},
+        {"[ProgramOutput]\nLeft=145 # px\n", "Left", "145", nullptr},
+        {"[ProgramOutput]\nKeyColour=#00FF00 # green\n", "KeyColour", "#00FF00", nullptr},
+        {"[Feed]\nListen=8765\t# this computer only\n", "Listen", "8765", nullptr},
+        {"[Journal]\nFolder=@/journal # usb disk\n", "Folder", "@/journal", nullptr},
+        {"[Feed] ; the crew's streaming PC\nListen=8765\n", "Listen", "8765", nullptr},
+        {"[Feed]\nToken=abcdefghijklmnop;qrstuvw\n", nullptr, nullptr,
+         ", line 2, [Feed] Token: the token may not hold ; or # (a comment starts there for other readers of the "
+         "file, and a URL ends at #)"},
+        {"[Feed]\nListen=0.0.0.0:8765\nToken=\"abcdefghijklmnop#qrstuvw\"\n", nullptr, nullptr,
+         ", line 3, [Feed] Token: the token may not hold ; or # (a comment starts there for other readers of the "
+         "file, and a URL ends at #)"},
+        {"[ProgramOutput]\nScreen='1'\n", nullptr, nullptr,
+         ", line 2, [ProgramOutput] Screen: '1' is in single quotes: use double quotes or none"},
+        {"[ProgramOutput]\nScreen=\"HDMI-2\" mixer\n", nullptr, nullptr,
+         ", line 2, [ProgramOutput] Screen: \"mixer\" follows the closing double quote: only a comment (after ; or #) "
+         "may"},
+        {"[ProgramOutput]\nScreen=\"HDMI-2\n", nullptr, nullptr,
+         ", line 2, [ProgramOutput] Screen: \"HDMI-2 opens a double quote it does not close"},
+        {"[ProgramOutput]\nScreen=HDMI-2 \"mixer\"\n", nullptr, nullptr,
+         ", line 2, [ProgramOutput] Screen: HDMI-2 \"mixer\" holds a double quote: double quotes go around the whole "
+         "value or nowhere"},
+        {"[ProgramOutput]\nKeyColour = #00FF00\n", nullptr, nullptr,
+         ", line 2, [ProgramOutput] KeyColour: \"#00FF00\" after a blank is a comment, which leaves the value empty "
+         "(the default): write the value straight after the = or put a blank after the # of a comment"},
+        {"[TimingServer]\nAddress=10.0.0.5\n[Jornal]\n", nullptr, nullptr,
+         ", line 3, [Jornal]: no such section; did you mean [Journal]?"},
+        {"[Displays]\n", nullptr, nullptr,
+         ", line 1, [Displays]: no such section (the sections are [TimingServer], [ProgramOutput], [Feed] and "
+         "[Journal])"},
+        {"[Feed]x\n", nullptr, nullptr,
+         ": line 1, \"[Feed]x\", has more than a comment (after ; or #) after its section head"},
+        {"[ProgramOutput]\nScren=HDMI-2\n", nullptr, nullptr,
+         ", line 2, [ProgramOutput] Scren: no such setting; did you mean Screen?"},
+        {"[ProgramOutput]\nWidth=1629\n", nullptr, nullptr,
+         ", line 2, [ProgramOutput] Width: no such setting (the settings of [ProgramOutput] are Screen, Left, Top and "
+         "KeyColour)"},
+        {"Address=10.0.0.5\n", nullptr, nullptr,
+         ", line 1, key Address: no such setting before a section head; it goes under [TimingServer]"},
+        {"[ProgramOutput]\n=5\n", nullptr, nullptr, ": line 2, \"=5\", has no key before its ="},
+        {"[Journal]\nMaxMegabytes=1000000\n", nullptr, nullptr,
+         ", line 2, [Journal] MaxMegabytes: 1000000 is too large: at most 999999 megabytes"},
+        {"[ProgramOutput]\nLeft=40000\n", nullptr, nullptr,
+         ", line 2, [ProgramOutput] Left: 40000 is outside the screen (from -32767 to 32767)"},
+        {"[Journal]\nFolder=@/di\xe1rio\n", nullptr, nullptr,
+         ": line 2 is not UTF-8 text (an editor saved it in another encoding): save the file as UTF-8"},
+        {"[ProgramOutput]\nLeft=5\nScreen=HDMI-2\xc3\n", nullptr, nullptr,
+         ": line 3 is not UTF-8 text (an editor saved it in another encoding): save the file as UTF-8"},
+    };
+    const QString folder = dir.path();
+    for (const auto& c : cases) {
+        const QString path = write(QByteArray(c.contents).replace('@', folder.toLocal8Bit()));
+        const ConfigFile file = readConfigFile(path, true);
+        const QString refusal = QString::fromLatin1(file.refusal);
+        if (c.refusal) {
+            EXPECT_EQ(refusal.toStdString(),
+                      (QStringLiteral("Configuration file ") + path + QString::fromUtf8(c.refusal)).toStdString())
+                << c.contents.constData();
+        } else {
+            EXPECT_EQ(refusal.toStdString(), "") << c.contents.constData();
+            EXPECT_EQ(taken(file.config, QLatin1String(c.key)).toStdString(),
+                      QString::fromUtf8(c.value).replace(u'@', folder).toStdString())
+                << c.contents.constData();
+        }
+    }
+    // nothing is made of a value that was not taken as written
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("journal"), QStringLiteral("quorvel.conf")}));
+}
+
+// A file that is no UTF-8 text, or too large to be an installer's settings, is refused as a
+// whole before any line is read.
+TEST_F(ConfigFileTest, AFileNotInUtf8OrTooLargeIsRefusedAtOnce)
+{
+    const QString text = QStringLiteral("[ProgramOutput]\nScreen=HDMI-2\n");
+    QByteArray littleEndian = "\xff\xfe";
+    QByteArray bigEndian = "\xfe\xff";
+    QByteArray noMark;
+    for (QChar c : text) {
+        littleEndian += char(c.unicode()) + QByteArray(1, '\0');
+        bigEndian += QByteArray(1, '\0') + char(c.unicode());
+        noMark += char(c.unicode()) + QByteArray(1, '\0');
+    }
+    QByteArray large;
+    while (large.size() <= 1024 * 1024)
+        large += "; a comment that fills the file up to its size\n";
+
+    const struct {
+        QByteArray contents;
+        QString refusal; // after "Configuration file PATH"
+    } cases[] = {
+        {littleEndian, QStringLiteral(": it is UTF-16 text, not UTF-8: save it as UTF-8")},
+        {bigEndian, QStringLiteral(": it is UTF-16 text, not UTF-8: save it as UTF-8")},
+        {noMark, QStringLiteral(": it holds NUL bytes, so it is not UTF-8 text (UTF-16 perhaps): save it as UTF-8")},
+        {large,
+         QStringLiteral(": it is %1 bytes, more than the 1 MB (1048576 bytes) a configuration file may have")
+             .arg(large.size())},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(c.contents);
+        const ConfigFile file = readConfigFile(path, true);
+        EXPECT_EQ(QString::fromLatin1(file.refusal).toStdString(),
+                  (QStringLiteral("Configuration file ") + path + c.refusal).toStdString())
+            << c.contents.left(40).toHex().constData();
+    }
 }
 
 // Anything but a regular file is refused at once: a FIFO would hold start-up for ever.

@@ -83,7 +83,8 @@ TEST(FeedSettings, TheFilesFeedKeysAreReadOrRefusedNamingTheFileAndTheKey)
     } cases[] = {
         {"", ""},
         {"[Feed]\nListen=8765\nToken=0123456789abcdef\n", "", "0123456789abcdef"},
-        {"[Feed]\nListen=8765\nToken = p+x/Y=!#$%&*-.^_~   ; the crew's\n", "", "p+x/Y=!#$%&*-.^_~"},
+        // (the file takes no ; or # in a token)
+        {"[Feed]\nListen=8765\nToken = p+x/Y=!$%&*-.^_~   ; the crew's\n", "", "p+x/Y=!$%&*-.^_~"},
         {"[Feed]\nListen=8765\nToken=ab%41cd+\n", "", "ab%41cd+"},
         {"[Feed]\nListen=\nToken=\n", ""},
         {"[Feed]\nListen=8765\n", ""},
