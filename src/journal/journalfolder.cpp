@@ -314,34 +314,33 @@ void JournalFolder::writeDay(const std::vector<Entry>& batch, size_t begin, size
     const qint64 size = st.st_size - cut;
 
     Text lines;
-    const Entry& stamp = first;
     if (size == 0) {
         // A new file: the header, then the situation the day's first line meets.
         lines += header(m_day);
         if (before.linkUp)
-            lines += journalLine({Entry::Kind::Directive, "!wait-connection", stamp.wallMs, stamp.monotonicMs}, 0);
+            lines += journalLine({Entry::Kind::Directive, "!wait-connection", first.wallMs, first.monotonicMs}, 0);
         if (before.cameraTicked)
-            lines += journalLine({Entry::Kind::Directive, kCameraBoxTicked, stamp.wallMs, stamp.monotonicMs}, 0);
+            lines += journalLine({Entry::Kind::Directive, kCameraBoxTicked, first.wallMs, first.monotonicMs}, 0);
     } else {
         if (cut > 0) {
             lines += journalLine({Entry::Kind::Directive,
                                   format("!mark %lld bytes of a line that was never finished were cut here",
                                          static_cast<long long>(cut)),
-                                  stamp.wallMs, stamp.monotonicMs},
+                                  first.wallMs, first.monotonicMs},
                                  0);
         }
         if (m_lostFromWallMs >= 0) {
             lines += journalLine({Entry::Kind::Directive,
                                   "!mark the journal could not write from " + timeOfDay(m_lostFromWallMs) +
                                       " until here: what the link read meanwhile is missing",
-                                  stamp.wallMs, stamp.monotonicMs},
+                                  first.wallMs, first.monotonicMs},
                                  0);
         }
         if (before.linkUp && !m_written.linkUp)
-            lines += journalLine({Entry::Kind::Directive, "!wait-connection", stamp.wallMs, stamp.monotonicMs}, 0);
+            lines += journalLine({Entry::Kind::Directive, "!wait-connection", first.wallMs, first.monotonicMs}, 0);
         if (before.cameraTicked != m_written.cameraTicked) {
             lines += journalLine({Entry::Kind::Directive, before.cameraTicked ? kCameraBoxTicked : kCameraBoxUnticked,
-                                  stamp.wallMs, stamp.monotonicMs},
+                                  first.wallMs, first.monotonicMs},
                                  0);
         }
     }
