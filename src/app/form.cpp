@@ -13,6 +13,35 @@ namespace quorvel::app {
 
 using overlay::El;
 
+class Form::CameraBoxMarks : public overlay::ScreenObserver {
+public:
+    CameraBoxMarks(overlay::Screen& screen, journal::Journal& journal)
+        : m_screen(screen)
+        , m_journal(journal)
+        , m_ticked(screen.checked(El::ckCameraPos))
+    {
+        m_screen.addObserver(this);
+    }
+    ~CameraBoxMarks() override { m_screen.removeObserver(this); }
+    CameraBoxMarks(const CameraBoxMarks&) = delete;
+    CameraBoxMarks& operator=(const CameraBoxMarks&) = delete;
+
+    void elementChanged(El e, const QRect&) override
+    {
+        // Shown or hidden, the box is told too: only a tick or an untick is marked.
+        if (e != El::ckCameraPos || m_screen.checked(e) == m_ticked)
+            return;
+        m_ticked = !m_ticked;
+        m_journal.cameraBox(m_ticked);
+    }
+    void clientHeightChanged(int) override { }
+
+private:
+    overlay::Screen& m_screen;
+    journal::Journal& m_journal;
+    bool m_ticked;
+};
+
 Form::Form(Application& app, db::DataModule& dm, const Config& config)
     : TimerErro("TimerErro", config.retryIntervalMs)
     , tmrIntervalo("tmrIntervalo", config.idleIntervalMs)
@@ -306,6 +335,9 @@ void Form::createJournal()
     m_journal = journal::makeJournal(m_config.journalFolder, m_config.journalMaxMegabytes);
     m_journal->onReport = [this](const Text& line) { m_screen.appendLine(El::mLog, line); };
     m_journal->mark("started");
+    if (m_screen.checked(El::ckCameraPos))
+        m_journal->cameraBox(true);
+    m_cameraBoxMarks = std::make_unique<CameraBoxMarks>(m_screen, *m_journal);
 }
 
 void Form::linksChanged()

@@ -158,6 +158,10 @@ private:
     race::Board m_board;
     // What the link reads goes here before it is applied.
     std::unique_ptr<journal::Journal> m_journal;
+    // Marks each tick and untick of the camera box in the journal: it changes what a
+    // replay of the same bytes shows.
+    class CameraBoxMarks;
+    std::unique_ptr<CameraBoxMarks> m_cameraBoxMarks;
     bool m_timersHeld = false;
     bool m_discovering = false;
     QTimer m_firstPaintFallback;

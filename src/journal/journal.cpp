@@ -64,6 +64,11 @@ void Journal::mark(const Text& words)
     push(Entry::Kind::Directive, line);
 }
 
+void Journal::cameraBox(bool ticked)
+{
+    push(Entry::Kind::Directive, ticked ? kCameraBoxTicked : kCameraBoxUnticked);
+}
+
 void Journal::directive(const Text& line)
 {
     push(Entry::Kind::Directive, line);

@@ -50,6 +50,9 @@ public:
     void chunk(const Text& bytes);
     // A mark between chunks ("connected 192.168.0.100:3335"); line ends become blanks.
     void mark(const Text& words);
+    // The operator ticked or unticked the camera box: a mark of its own, which a new day's
+    // file repeats while the box stays ticked.
+    void cameraBox(bool ticked);
     // A directive the simulator acts on in a replay: "!wait-connection", "!close", "!reset".
     void directive(const Text& line);
 

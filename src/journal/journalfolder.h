@@ -33,11 +33,22 @@ QString dayFileName(const QDate& day);
 // escaped too) or the directive as it is.
 Text journalLine(const Entry& entry, qint64 delayMs);
 
+// The marks of the operator's camera box (the lights-off view with the pilots' photos): it
+// changes what the strip shows for the same bytes, so a replay needs to know when.
+inline constexpr char kCameraBoxTicked[] = "!mark camera box ticked";
+inline constexpr char kCameraBoxUnticked[] = "!mark camera box unticked";
+
 // The day files in a folder, written on the writer's thread. Each batch is appended to
 // the day's file and the file closed again, so a folder that turns read-only or a disk
-// that fills is met at the next batch, and nothing written before is touched. The day
-// files together stay within `maxBytes`: the oldest day goes first. A write that fails
-// stops the journal until the next day (or the next start), with one report.
+// that fills is met at the next batch, and nothing written before is touched. A line is
+// whole or absent: a batch that cannot be written whole is cut back to where the file
+// ended before it, and a file found ending in the middle of a line (a write that never
+// finished) is cut back to its last whole line before anything is added. A folder that
+// went away is made again at the next batch. The day files together stay within
+// `maxBytes`: the oldest day goes first; a day that alone would pass it stops the journal
+// until the next day. A write that fails stops the journal, with one report, and it tries
+// again at the first batch a minute or more later; what came meanwhile is lost, and a mark
+// where it was says so.
 class JournalFolder {
 public:
     JournalFolder(QString folder, qint64 maxBytes);
@@ -52,16 +63,33 @@ public:
     qint64 todayBytes() const { return m_todayBytes; }
     const QString& folder() const { return m_folder; }
 
+    // How long after a failed write the journal tries again.
+    static constexpr qint64 kRetryMs = 60 * 1000;
+
 private:
+    // What a replay has to be told before a file's first line or after a gap: whether the
+    // link is up and whether the camera box is ticked.
+    struct Situation {
+        bool linkUp = false;
+        bool cameraTicked = false;
+        void follow(const Entry& entry);
+    };
+
     void startDay(const QDate& day);
     void writeDay(const std::vector<Entry>& batch, size_t begin, size_t end);
+    void skip(const std::vector<Entry>& batch, size_t begin, size_t end);
     bool makeRoom(qint64 needed);
-    void stop(const Text& why);
+    void fail(const Text& why, qint64 monotonicMs);
 
     QString m_folder;
     qint64 m_maxBytes;
     QDate m_day;
     bool m_stopped = false;
+    // Stopped by the bound on the folder: until the next day, no retry.
+    bool m_stoppedForTheDay = false;
+    qint64 m_retryAtMs = 0; // monotonic
+    // The first entry a stop lost (its time), -1 when none was lost.
+    qint64 m_lostFromWallMs = -1;
     qint64 m_todayBytes = 0;
     // The other days' files, oldest first, and their sizes.
     std::vector<std::pair<QString, qint64>> m_olderDays;
@@ -71,9 +99,10 @@ private:
     bool m_haveLast = false;
     qint64 m_lastMonotonicMs = 0;
     qint64 m_lastTimeOfDayMs = -1;
-    // Whether the link is up at the end of what was written: a new day's file then
-    // begins by waiting for a connection, so a replay never sends into nothing.
-    bool m_linkUp = false;
+    // As the entries tell it (written or not), and as the file tells it: a new day's file
+    // begins, and a gap ends, with what a replay needs to be in the same situation.
+    Situation m_seen;
+    Situation m_written;
     TextList m_reports;
 };
 

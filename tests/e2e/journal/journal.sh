@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A race day with a reset, a silence and a run whose lights go off on the pilots' photos is
 # played to the real overlay with its journal on; the journal is then played by the
-# simulator to a second overlay, also journalling. The second overlay receives the bytes
-# the first did and shows the same pictures at the green and at the end, photos included.
+# simulator to a second overlay, also journalling. The operator's tick of the camera box is
+# a mark in the first journal, and the second overlay's box is ticked when the replay
+# reaches it. The second overlay receives the bytes the first did and shows the same
+# pictures at the green and at the end, photos included.
 source "$(dirname "$0")/../lib/e2e.sh"
 
 e2e_start_x
@@ -20,11 +22,12 @@ chunk_bytes() {
 # journal_has_times NAME: lane B's place is in the journal (the glob read anew each time)
 journal_has_times() { grep -qs 'posB:2\\xBA' "$E2E_WORK/$1"/journal-*.txt; }
 
-# play NAME SIM-ARGS...: one overlay journalling into NAME/, fed by a simulator, until the
-# run's times are on the strip; its journal and picture stay in the work folder.
+# play NAME TICK SIM-ARGS...: one overlay journalling into NAME/, fed by a simulator, until
+# the run's times are on the strip; its camera box is ticked when the simulator's log shows
+# TICK (a pattern); its journal and picture stay in the work folder.
 play() {
-  local name=$1
-  shift
+  local name=$1 tick=$2
+  shift 2
   printf '[Journal]\nFolder=%s\nMaxMegabytes=5\n' "$E2E_WORK/$name" >"$QUORVEL_CONFIG"
   e2e_start_sim --listen "$QUORVEL_FIXED_SERVER:3335" --udp 0.0.0.0:3334 "$@"
   e2e_start_quorvel
@@ -33,9 +36,8 @@ play() {
   e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"sA_Verde' || e2e_fail "$name: the day never reached the green"
   green_shown() { [ "$(e2e_count_where "$1" 196 32 20 20 "g>0.55&&r<0.3&&b<0.4")" -gt 200 ]; }
   e2e_shot_until "$win" "$E2E_WORK/$name-green.png" green_shown
-  e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"RA:0.412' || e2e_fail "$name: the day never reached its times"
-  # The operator ticks the camera box after the times, so the lights going off bring the
-  # photos.
+  e2e_wait_log "$E2E_WORK/sim.log" "$tick" || e2e_fail "$name: the day never reached the camera box's tick"
+  # The operator ticks the camera box before the lights go off, so they bring the photos.
   xdotool mousemove --window "$win" 182 118 click 1
   e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"DesligouLampadas:' || e2e_fail "$name: the lights never went off"
   e2e_wait_log "$E2E_WORK/sim.log" 'script done' || e2e_fail "$name: the script did not end"
@@ -56,8 +58,10 @@ play() {
   e2e_log "$name: $(cat "$E2E_WORK/$name"/journal-*.txt | wc -l) journal lines"
 }
 
-play first --script "$QUORVEL_SOURCE_DIR/tests/e2e/journal/day.txt"
+# At the track the operator ticks the box once the times are in.
+play first 'tcp sent .*"RA:0.412' --script "$QUORVEL_SOURCE_DIR/tests/e2e/journal/day.txt"
 first=("$E2E_WORK"/first/journal-*.txt)
+grep -q '!mark camera box ticked$' "${first[@]}" || e2e_fail "the camera box's tick is not in the first journal"
 grep -q '!reset$' "${first[@]}" || e2e_fail "the reset is not in the first journal"
 [ "$(grep -c '!wait-connection$' "${first[@]}")" -ge 2 ] || e2e_fail "the reconnection is not in the first journal"
 chunk_bytes "${first[@]}" >"$E2E_WORK/first.bytes"
@@ -72,7 +76,7 @@ if [ "${#first[@]}" -gt 1 ]; then
 else
   cp "${first[0]}" "$E2E_WORK/first-day.txt"
 fi
-play second --script "$E2E_WORK/first-day.txt" --speed 2
+play second 'mark camera box ticked' --script "$E2E_WORK/first-day.txt" --speed 2
 second=("$E2E_WORK"/second/journal-*.txt)
 grep -q '!reset$' "${second[@]}" || e2e_fail "the replay did not reset the link"
 chunk_bytes "${second[@]}" >"$E2E_WORK/second.bytes"

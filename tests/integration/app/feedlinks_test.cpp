@@ -7,6 +7,7 @@
 #include "feed/feedserver.h"
 #include "race/board.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -358,4 +359,35 @@ TEST_F(FeedLinksTest, TheJournalTakesWhatTheLinkReadsAndTheFeedSaysWhetherItReco
     for (const Text& line : lines(overlay::El::mLog))
         said += line.startsWith("Journal: cannot write") ? 1 : 0;
     EXPECT_EQ(said, 1);
+}
+
+// The operator's camera box changes what the same bytes show: each tick and untick goes
+// into the journal as a mark, between the chunks it came between.
+TEST_F(FeedLinksTest, TheCameraBoxIsMarkedInTheJournal)
+{
+    QTemporaryDir journalDir;
+    config.journalFolder = journalDir.path();
+    startForm();
+    auto* camera = form->view().findChild<QCheckBox*>(QStringLiteral("ckCameraPos"));
+    ASSERT_NE(camera, nullptr);
+    const QString day = QDir(journalDir.path()).filePath(journal::dayFileName(QDate::currentDate()));
+    const auto journalText = [&] {
+        QFile f(day);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(waitUntil([&] { return journalText().contains("!mark started\n"); }, 10000));
+
+    camera->click();
+    ASSERT_TRUE(form->screen().checked(overlay::El::ckCameraPos));
+    ASSERT_TRUE(waitUntil([&] { return journalText().contains("!mark camera box ticked\n"); }, 10000))
+        << journalText().constData();
+    // Hidden and shown again, the box is not ticked or unticked: no mark.
+    form->screen().hide(overlay::El::ckCameraPos);
+    form->screen().show(overlay::El::ckCameraPos);
+    camera->click();
+    ASSERT_TRUE(waitUntil([&] { return journalText().contains("!mark camera box unticked\n"); }, 10000))
+        << journalText().constData();
+    const Text text = journalText();
+    EXPECT_EQ(text.count("!mark camera box"), 2) << text.constData();
+    EXPECT_LT(text.indexOf("!mark camera box ticked"), text.indexOf("!mark camera box unticked"));
 }

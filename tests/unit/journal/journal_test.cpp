@@ -14,8 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::journal;
@@ -215,6 +220,166 @@ TEST_F(JournalFolderTest, AFullDiskStopsTheJournalAndKeepsWhatWasWritten)
     folder.write({at(kDay, QTime(12, 0, 3), 4, "RB:0.399")});
     EXPECT_TRUE(folder.takeReports().isEmpty());
     EXPECT_EQ(readAll(dayPath(kDay)), before);
+}
+
+namespace {
+
+// Fills the file system under `folder` to its last page with a file of its own.
+void fillUp(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("filler")));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const std::string page(4096, 'x');
+    while (::write(fd, page.data(), page.size()) > 0) { }
+    ::close(fd);
+}
+
+} // namespace
+
+// A disk that fills in the middle of a batch: the part that fitted is cut again, so the
+// file ends at its last whole line, and mLog gives the system's reason. A file that a
+// write left ending in half a line anyway (a power cut) is cut back to its last whole line
+// at the next start, and the day still plays.
+TEST_F(JournalFolderTest, AFullDiskLeavesNoHalfLineAndAStartEndsOneLeftBehind)
+{
+    const TmpfsMount small(dir.path(), 64 * 1024);
+    if (!small.error().empty())
+        GTEST_SKIP() << "no tmpfs mount here: " << small.error();
+    {
+        JournalFolder folder(dir.path(), 1 << 20);
+        folder.write(
+            {directiveAt(kDay, QTime(14, 40), 1000, "!wait-connection"), at(kDay, QTime(14, 40, 1), 2000, "RA:0.412")});
+        ASSERT_TRUE(folder.takeReports().isEmpty());
+        const Text before = readAll(dayPath(kDay));
+        // The day's file keeps the rest of its last page; every other page is taken.
+        fillUp(dir.path());
+
+        folder.write({at(kDay, QTime(14, 40, 16, 316), 17316, Text(6000, 'f'))});
+        const TextList reports = folder.takeReports();
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains("No space left on device")) << reports[0].constData();
+        EXPECT_FALSE(folder.recording());
+        EXPECT_EQ(readAll(dayPath(kDay)), before);
+    }
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("filler"))));
+
+    // What an unfinished write leaves: a stamp and nothing after it.
+    {
+        QFile file(dayPath(kDay));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write("[14:40:16.316");
+    }
+    JournalFolder again(dir.path(), 1 << 20);
+    again.write({at(kDay, QTime(14, 45), 5, "RB:0.399")});
+    const TextList reports = again.takeReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains("ended in the middle of a line")) << reports[0].constData();
+    const Text content = readAll(dayPath(kDay));
+    EXPECT_FALSE(content.contains("[14:40:16.316")) << content.constData();
+    std::vector<sim::Step> steps;
+    ASSERT_NO_THROW(steps = sim::parseScript(content)) << content.constData();
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].kind, sim::Step::Kind::WaitConnection);
+    EXPECT_EQ(steps[1].text, Text("RA:0.412"));
+    EXPECT_EQ(steps[2].kind, sim::Step::Kind::Mark);
+    EXPECT_TRUE(steps[2].text.contains("never finished")) << steps[2].text.constData();
+    EXPECT_EQ(steps[3].text, Text("RB:0.399"));
+    // From the last whole line's time of day to this one.
+    EXPECT_EQ(steps[3].delayMs, (4 * 60 + 59) * 1000);
+    EXPECT_NO_THROW(sim::selectStretch(steps, -1, -1));
+}
+
+// The folder removed in the middle of the day is made again at the next batch; its new
+// file begins where a replay needs to be: the link up, the camera box ticked.
+TEST_F(JournalFolderTest, AFolderRemovedMidDayIsMadeAgainAtTheNextBatch)
+{
+    // Made at start-up, as the installer's settings are read.
+    const QString inner = dir.filePath(QStringLiteral("journal"));
+    ASSERT_TRUE(QDir().mkpath(inner));
+    JournalFolder folder(inner, 1 << 20);
+    folder.write({directiveAt(kDay, QTime(10, 0), 1000, "!wait-connection"),
+                  directiveAt(kDay, QTime(10, 0, 1), 2000, kCameraBoxTicked), at(kDay, QTime(10, 0, 2), 3000, "one")});
+    ASSERT_TRUE(folder.takeReports().isEmpty());
+    ASSERT_TRUE(QDir(inner).removeRecursively());
+
+    folder.write({at(kDay, QTime(10, 5), 303000, "two")});
+    const TextList reports = folder.takeReports();
+    ASSERT_EQ(reports.size(), 1) << reports.join('|').constData();
+    EXPECT_TRUE(reports[0].contains("was gone, made again")) << reports[0].constData();
+    EXPECT_TRUE(folder.recording());
+    const Text content = readAll(QDir(inner).filePath(dayFileName(kDay)));
+    EXPECT_TRUE(content.startsWith("# quorvel journal of 2026-12-11")) << content.constData();
+    const std::vector<sim::Step> steps = sim::parseScript(content);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, sim::Step::Kind::WaitConnection);
+    EXPECT_EQ(steps[1].kind, sim::Step::Kind::Mark);
+    EXPECT_EQ(steps[1].text, Text("camera box ticked"));
+    EXPECT_EQ(steps[2].text, Text("two"));
+}
+
+// A write that failed is tried again at the first batch a minute later, not before; the
+// gap is marked where it was, and mLog says the journal records again.
+TEST_F(JournalFolderTest, AFailedWriteIsTriedAgainAMinuteLater)
+{
+    JournalFolder folder(dir.path(), 1 << 20);
+    folder.write({directiveAt(kDay, QTime(11, 0), 1000, "!wait-connection"), at(kDay, QTime(11, 0, 1), 2000, "one"),
+                  directiveAt(kDay, QTime(11, 0, 2), 3000, "!close")});
+    {
+        const ReadOnlyMount readOnly(dir.path());
+        if (!readOnly.error().empty())
+            GTEST_SKIP() << "no read-only mount here: " << readOnly.error();
+        // The link comes back while nothing can be written.
+        folder.write({directiveAt(kDay, QTime(11, 1), 62000, "!wait-connection")});
+        const TextList reports = folder.takeReports();
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains("Read-only file system")) << reports[0].constData();
+        // Tried again a minute later, and failing again: said once.
+        folder.write({at(kDay, QTime(11, 2, 1), 122000, "lost")});
+        EXPECT_TRUE(folder.takeReports().isEmpty());
+        EXPECT_FALSE(folder.recording());
+    }
+    const struct {
+        qint64 monotonicMs;
+        bool recording;
+    } turns[] = {
+        {150000, false}, // less than a minute after the last try
+        {183000, true},
+    };
+    for (const auto& turn : turns) {
+        folder.write({at(kDay, QTime(11, 0).addMSecs(int(turn.monotonicMs - 1000)), turn.monotonicMs, "back")});
+        EXPECT_EQ(folder.recording(), turn.recording) << turn.monotonicMs;
+    }
+    const TextList reports = folder.takeReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith("Journal: records again")) << reports[0].constData();
+    const std::vector<sim::Step> steps = sim::parseScript(readAll(dayPath(kDay)));
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_EQ(steps[1].text, Text("one"));
+    EXPECT_EQ(steps[2].kind, sim::Step::Kind::Close);
+    EXPECT_EQ(steps[3].kind, sim::Step::Kind::Mark);
+    EXPECT_TRUE(steps[3].text.contains("could not write from 11:01:00.000")) << steps[3].text.constData();
+    // The link came back in the gap: a replay waits for its overlay before going on.
+    EXPECT_EQ(steps[4].kind, sim::Step::Kind::WaitConnection);
+    EXPECT_EQ(steps[5].text, Text("back"));
+    EXPECT_EQ(steps[5].delayMs, 180000);
+}
+
+// The camera box's state goes into a new day's file with the link's, so a day played on
+// its own shows what it showed.
+TEST_F(JournalFolderTest, ANewDaysFileBeginsWithTheCameraBoxTicked)
+{
+    const QDate next = kDay.addDays(1);
+    JournalFolder folder(dir.path(), 1 << 20);
+    folder.write({directiveAt(kDay, QTime(23, 59), 1000, kCameraBoxTicked)});
+    folder.write({at(next, QTime(0, 0, 1), 62000, "Nova:")});
+    folder.write({directiveAt(next, QTime(0, 0, 2), 63000, kCameraBoxUnticked)});
+    const std::vector<sim::Step> steps = sim::parseScript(readAll(dayPath(next)));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, sim::Step::Kind::Mark);
+    EXPECT_EQ(steps[0].text, Text("camera box ticked"));
+    EXPECT_EQ(steps[1].text, Text("Nova:"));
+    EXPECT_EQ(steps[2].text, Text("camera box unticked"));
 }
 
 namespace {
