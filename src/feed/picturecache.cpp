@@ -16,17 +16,17 @@ PictureCache::PictureCache(overlay::Renderer& renderer, const overlay::Screen& s
     , m_renderer(renderer)
     , m_screen(screen)
 {
-    for (Kind kind : {Kind::Program, Kind::Strip, Kind::Window}) {
-        QTimer& timer = m_entries[size_t(kind)].nextGrab;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        connect(&timer, &QTimer::timeout, this, [this, kind] { grab(kind); });
-    }
+    m_nextGrab.setSingleShot(true);
+    m_nextGrab.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextGrab, &QTimer::timeout, this, &PictureCache::grabNext);
+    m_encoder.setMaxThreadCount(1);
 }
 
 PictureCache::~PictureCache()
 {
-    // An encoding still running finishes on its own; nobody waits for it any more.
+    // An encoding still running finishes (the pool waits for it); nobody waits for it any
+    // more.
+    m_encoder.clear();
     for (Job& job : m_jobs)
         delete job.watcher;
 }
@@ -43,9 +43,41 @@ void PictureCache::request(Kind kind, QObject* context, std::function<void(const
         return;
     }
     entry.waiting.push_back({context, std::move(done)});
-    if (entry.nextGrab.isActive())
+    scheduleGrab();
+}
+
+qint64 PictureCache::grabDueIn(Kind kind) const
+{
+    const Entry& entry = m_entries[size_t(kind)];
+    if (entry.waiting.empty() || entry.encoding)
+        return -1;
+    return entry.lastGrab.isValid() ? std::max<qint64>(0, m_intervalMs - entry.lastGrab.elapsed()) : 0;
+}
+
+void PictureCache::scheduleGrab()
+{
+    qint64 soonest = -1;
+    for (Kind kind : {Kind::Program, Kind::Strip, Kind::Window}) {
+        const qint64 due = grabDueIn(kind);
+        if (due >= 0 && (soonest < 0 || due < soonest))
+            soonest = due;
+    }
+    if (soonest < 0)
         return;
-    grab(kind);
+    if (!m_nextGrab.isActive() || m_nextGrab.remainingTime() > soonest)
+        m_nextGrab.start(int(soonest));
+}
+
+void PictureCache::grabNext()
+{
+    // One grab a turn: the program's picture takes a few milliseconds, and the window's
+    // other work (its clock, its messages) comes between two of them.
+    for (Kind kind : {Kind::Program, Kind::Strip, Kind::Window})
+        if (grabDueIn(kind) == 0) {
+            grab(kind);
+            break;
+        }
+    scheduleGrab();
 }
 
 void PictureCache::grab(Kind kind)
@@ -54,14 +86,8 @@ void PictureCache::grab(Kind kind)
     std::erase_if(entry.waiting, [](const Waiter& w) { return !w.context; });
     if (entry.waiting.empty())
         return; // all who asked are gone
-    // (a timer may come a little early: the interval is counted here)
-    const qint64 wait = entry.lastGrab.isValid() ? m_intervalMs - entry.lastGrab.elapsed() : 0;
-    if (wait > 0) {
-        entry.nextGrab.start(int(wait));
-        return;
-    }
     // Only the grab is done here, on the window's thread: the model is read where it
-    // changes. Its encoding, some ten times the work, runs on another.
+    // changes. Its encoding, several times the work, runs on the encoder's.
     const QRect client(0, 0, m_screen.clientWidth(), m_screen.clientHeight());
     QImage image;
     switch (kind) {
@@ -72,6 +98,7 @@ void PictureCache::grab(Kind kind)
     case Kind::Window: image = windowPicture(m_renderer, m_screen); break;
     }
     entry.lastGrab.start();
+    entry.encoding = true;
     Job& job = m_jobs.emplace_back();
     job.kind = kind;
     job.waiting = std::exchange(entry.waiting, {});
@@ -79,7 +106,7 @@ void PictureCache::grab(Kind kind)
     entry.job = &job;
     Job* const running = &job;
     connect(job.watcher, &QFutureWatcher<QByteArray>::finished, this, [this, running] { finished(running); });
-    job.watcher->setFuture(QtConcurrent::run([image] { return pngBytes(image); }));
+    job.watcher->setFuture(QtConcurrent::run(&m_encoder, [image] { return pngBytes(image); }));
     ++m_encoded;
 }
 
@@ -88,6 +115,7 @@ void PictureCache::finished(Job* job)
     const QByteArray png = job->watcher->result();
     const std::vector<Waiter> waiting = std::exchange(job->waiting, {});
     Entry& entry = m_entries[size_t(job->kind)];
+    entry.encoding = false;
     // kept only when nothing changed while it was encoded
     if (entry.job == job) {
         entry.job = nullptr;
@@ -101,6 +129,8 @@ void PictureCache::finished(Job* job)
     for (const Waiter& waiter : waiting)
         if (waiter.context)
             waiter.done(png);
+    // who asked after a change while this was encoded
+    scheduleGrab();
 }
 
 void PictureCache::changed(bool operatorOnly)

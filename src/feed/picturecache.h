@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
@@ -21,10 +22,11 @@ namespace quorvel::feed {
 
 // The feed's pictures as PNG, each made once per change of the screen and kept until the
 // next one. The picture is grabbed on the window's thread, which owns the model, and the
-// PNG encoded on another, so that clients asking for pictures in a loop do not hold up the
-// air. A kind is grabbed at most once per change and at most once per interval (ten times
-// a second): who asks sooner after a change waits for the next one, and gets the screen as
-// it is then, never one older than its asking.
+// PNG encoded on a thread of the cache's own, so that clients asking for pictures in a loop
+// do not hold up the air. A kind is grabbed at most once per change, at most once per
+// interval (ten times a second), and not while its last picture is still being encoded:
+// who asks sooner after a change waits for the next grab, and gets the screen as it is
+// then, never one older than its asking. Grabs go one a turn of the event loop.
 class PictureCache : public QObject {
     Q_OBJECT
 public:
@@ -61,11 +63,16 @@ private:
     struct Entry {
         QByteArray png; // empty: not made since the last change
         Job* job = nullptr; // being encoded, as the screen is now
-        std::vector<Waiter> waiting; // for the next grab, which the interval holds back
-        QTimer nextGrab;
+        bool encoding = false; // a picture of this kind, current or not
+        std::vector<Waiter> waiting; // for the next grab
         QElapsedTimer lastGrab; // invalid: never grabbed
     };
 
+    // How long until `kind` may be grabbed; -1 when nobody waits for it or it is being
+    // encoded.
+    qint64 grabDueIn(Kind kind) const;
+    void scheduleGrab();
+    void grabNext();
     void grab(Kind kind);
     void finished(Job* job);
 
@@ -73,6 +80,8 @@ private:
     const overlay::Screen& m_screen;
     std::array<Entry, 3> m_entries;
     std::list<Job> m_jobs; // running, current or not
+    QTimer m_nextGrab;
+    QThreadPool m_encoder; // one thread: the other processor stays the window's
     int m_intervalMs = kDefaultIntervalMs;
     int m_encoded = 0;
 };
