@@ -704,6 +704,23 @@ TEST_F(FeedServerTest, EachPictureIsMadeOncePerChangeWhoeverAsksForIt)
     EXPECT_GT(opaque, 1000);
 }
 
+// A client asking for pictures in a loop is answered at most ten a second, even while the
+// picture is unchanged and kept: the next request of its address waits its turn.
+TEST_F(FeedServerTest, AnAddressIsAnsweredAtMostTenPicturesASecond)
+{
+    start();
+    QElapsedTimer span;
+    span.start();
+    int answers = 0;
+    while (span.elapsed() < 1000) {
+        ASSERT_EQ(statusLine(exchange(feed.port(), get("/strip.png"))), "HTTP/1.1 200 OK");
+        ++answers;
+    }
+    const qint64 elapsedMs = span.elapsed();
+    EXPECT_LE(answers, elapsedMs / PictureCache::kDefaultIntervalMs + 1) << "in " << elapsedMs << " ms";
+    EXPECT_EQ(feed.picturesEncoded(), 1);
+}
+
 // A cover panel shown over the pilot's photo reaches a browser source on the socket as a
 // change: the covered photo's edge comes back transparent. (What the picture holds under
 // cover panels is the renderer's, tested for every keyed view in render_test.cpp.)
