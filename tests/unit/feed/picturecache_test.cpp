@@ -9,6 +9,7 @@
 #include "overlay/screen.h"
 #include "wait.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -122,4 +123,25 @@ TEST_F(PictureCacheTest, AKindIsGrabbedAtMostOncePerIntervalAndNeverServedStale)
     const QRect strip(0, 0, screen.clientWidth(), kStripHeight);
     const QImage now = QImage::fromData(feed::pngBytes(feed::programPicture(renderer, screen, strip)), "PNG");
     EXPECT_EQ(QImage::fromData(lastStrip, "PNG"), now);
+}
+
+// Pictures of all kinds asked for at once are grabbed one a turn of the event loop, so that
+// the window's other work comes between two grabs, never inside the request itself.
+TEST_F(PictureCacheTest, KindsAskedForTogetherAreGrabbedOneATurn)
+{
+    cache.setInterval(0);
+    int served = 0;
+    for (PictureCache::Kind kind : {PictureCache::Kind::Program, PictureCache::Kind::Strip, PictureCache::Kind::Window})
+        cache.request(kind, &context, [&](const QByteArray&) { ++served; });
+    EXPECT_EQ(cache.encoded(), 0);
+    int turns = 0;
+    const QDeadlineTimer deadline(kWaitMs);
+    while (served < 3 && !deadline.hasExpired()) {
+        const int before = cache.encoded();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        EXPECT_LE(cache.encoded() - before, 1) << "turn " << turns;
+        ++turns;
+    }
+    EXPECT_EQ(served, 3);
+    EXPECT_EQ(cache.encoded(), 3);
 }
