@@ -20,8 +20,7 @@ struct RequestHead;
 
 // What a whole request is answered with: refused for its Host, its token, its method, its
 // path or its Origin, else the page, the state document or a picture it names, or the
-// upgrade to a WebSocket. Each address's picture requests are answered one at a time, at
-// most ten a second.
+// upgrade to a WebSocket. Each address's picture requests are answered one at a time.
 class RequestRouter : public QObject {
     Q_OBJECT
 public:
@@ -51,13 +50,13 @@ private:
         PictureCache::Kind kind;
         bool started = false;
     };
+    // When each address's last picture request was started, while that is within the
+    // picture interval: an address is answered at most ten pictures a second, as often as
+    // one can change.
+    std::map<QString, qint64> m_pictureStarts;
     // Each address's picture requests, served one at a time: a client asking for pictures
     // in a loop over many connections waits for each.
     std::map<QString, std::deque<PictureRequest>> m_pictureQueues;
-    // When each address's last picture request was started, while that is within the
-    // picture interval: a client asking in a loop gets a picture at most as often as one
-    // can change.
-    std::map<QString, qint64> m_pictureStarts;
     struct TokenFailures {
         std::deque<qint64> times; // within the last tokenBlockMs
         qint64 blockedUntil = -1;
