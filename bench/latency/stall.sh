@@ -12,7 +12,10 @@
 # cam45, cam100 (camera JPEGs of 12, 45 and 100 megapixels), heavy (the heaviest metafiles
 # the limits accept), refused (metafiles the limits refuse), flood (every discovery request
 # answered by a flood of datagrams as fast as a sender can write them, until the next
-# request; the connect is refused).
+# request; the connect is refused), pictures (the feed on, a time changing five times a
+# second, and 31 clients from 31 loopback addresses, 127.0.0.2 to 127.0.0.32, each asking
+# for /program.png, /strip.png, /window.png and a /program WebSocket's whole picture in
+# turn, the next as soon as it has the last).
 : "${QUORVEL_SOURCE_DIR:?}"
 source "$QUORVEL_SOURCE_DIR/tests/e2e/lib/e2e.sh"
 case=${1:?case}
@@ -32,6 +35,7 @@ e2e_start_x
 photos=""
 case "$case" in
   silence | blackhole | connected | flood) ;;
+  pictures) printf '[Feed]\nListen=127.0.0.1:8765\n' >"$QUORVEL_CONFIG" ;;
   cam12 | cam45 | cam100 | heavy | refused)
     : "${QUORVEL_PHOTO_FILES:?QUORVEL_PHOTO_FILES must name bench_photo_files}"
     folder="$(dirname "$QUORVEL_BIN")/fotopilotos"
@@ -82,6 +86,11 @@ while True:
         try: s.sendto(b"here", peer)
         except OSError: pass' >"$E2E_WORK/flood.log" 2>&1 &
     e2e_track $! ;;
+  pictures)
+    # a time's box changed every 200 ms for as long as the case lasts
+    { printf '!wait-connection\n'
+      for i in $(seq 1 $(((seconds + 60) * 5))); do printf '200 PA:1.%03d\n' $((i % 1000)); done; } >"$script"
+    e2e_start_sim --listen "$QUORVEL_FIXED_SERVER:3335" --udp 0.0.0.0:3334 --script "$script" ;;
   connected)
     printf '!wait-connection\n' >"$script"
     e2e_start_sim --listen "$QUORVEL_FIXED_SERVER:3335" --udp 0.0.0.0:3334 --script "$script" ;;
@@ -104,6 +113,90 @@ case "$case" in
     sleep 2
     from=$(probe_ms)
     sleep "$seconds" ;;
+  pictures)
+    e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"PA:' 60 || e2e_fail "never connected"
+    served="$E2E_WORK/served.txt"
+    python3 - "$served" <<'EOF_CLIENTS' &
+import os, socket, sys, threading, time
+served_path = sys.argv[1]
+paths = ["/program.png", "/strip.png", "/window.png", "/program"]
+served = [0] * 31
+failed = [0] * 31
+
+def read_exactly(s, buf, n):
+    while len(buf) < n:
+        d = s.recv(65536)
+        if not d:
+            raise EOFError
+        buf += d
+    return buf
+
+def ask(i, path):
+    s = socket.socket()
+    s.settimeout(30)
+    try:
+        s.bind(("127.0.0.%d" % (i + 2), 0))
+        s.connect(("127.0.0.1", 8765))
+        if path == "/program":
+            s.sendall(b"GET /program HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      b"Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
+            buf = b""
+            while b"\r\n\r\n" not in buf:
+                buf = read_exactly(s, buf, len(buf) + 1)
+            head, buf = buf.split(b"\r\n\r\n", 1)
+            if not head.startswith(b"HTTP/1.1 101"):
+                return False
+            # the first frame, the whole picture
+            buf = read_exactly(s, buf, 2)
+            n, at = buf[1] & 0x7F, 2
+            if n == 126:
+                buf = read_exactly(s, buf, 4)
+                n, at = int.from_bytes(buf[2:4], "big"), 4
+            elif n == 127:
+                buf = read_exactly(s, buf, 10)
+                n, at = int.from_bytes(buf[2:10], "big"), 10
+            read_exactly(s, buf, at + n)
+            return n > 8
+        s.sendall(("GET %s HTTP/1.1\r\nHost: localhost\r\n\r\n" % path).encode())
+        answer = b""
+        while True:
+            d = s.recv(65536)
+            if not d:
+                break
+            answer += d
+        return answer.startswith(b"HTTP/1.1 200")
+    except (OSError, EOFError):
+        return False
+    finally:
+        s.close()
+
+def client(i):
+    k = i
+    while True:
+        if ask(i, paths[k % len(paths)]):
+            served[i] += 1
+        else:
+            failed[i] += 1
+            time.sleep(0.05)
+        k += 1
+
+for i in range(31):
+    threading.Thread(target=client, args=(i,), daemon=True).start()
+while True:
+    time.sleep(1)
+    with open(served_path + ".new", "w") as f:
+        f.write("%d %d\n" % (sum(served), sum(failed)))
+    os.replace(served_path + ".new", served_path)
+EOF_CLIENTS
+    e2e_track $!
+    sleep 3
+    from=$(probe_ms)
+    start=$(cat "$served" 2>/dev/null || echo "0 0")
+    sleep "$seconds"
+    end=$(cat "$served" 2>/dev/null || echo "0 0")
+    # served and failed during the case
+    echo "pictures served / failed: $start -> $end" >&2
+    [ "${end%% *}" -gt "${start%% *}" ] || e2e_fail "no picture was served" ;;
   *)
     e2e_wait_log "$E2E_WORK/sim.log" 'tcp recv .*"Quorvel:Conectado"' 60 || e2e_fail "never connected"
     xdotool mousemove --window "$win" 183 118 click 1 # the camera box: the lights-off view shows photos

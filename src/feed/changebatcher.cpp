@@ -9,6 +9,7 @@
 #include <QWebSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorvel::feed {
@@ -25,7 +26,6 @@ QByteArray programMessage(overlay::Renderer& renderer, const overlay::Screen& sc
     // pixels as they are cost the page nothing to read. A large picture (a newcomer's whole
     // picture, a change over much of the window) is mostly flat colour, which deflate makes
     // some 50 times smaller.
-    constexpr qint64 kLargePixels = 256 * 128;
     if (qint64(area.width()) * area.height() > kLargePixels)
         return message + pngBytes(picture);
     const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
@@ -38,11 +38,12 @@ QByteArray programMessage(overlay::Renderer& renderer, const overlay::Screen& sc
     return message;
 }
 
-ChangeBatcher::ChangeBatcher(overlay::Renderer& renderer, const overlay::Screen& screen,
+ChangeBatcher::ChangeBatcher(overlay::Renderer& renderer, const overlay::Screen& screen, PictureCache& pictures,
                              std::function<QJsonObject()> state, QObject* parent)
     : QObject(parent)
     , m_renderer(renderer)
     , m_screen(screen)
+    , m_pictures(pictures)
     , m_state(std::move(state))
 {
     m_flush.setSingleShot(true);
@@ -60,19 +61,54 @@ void ChangeBatcher::addClient(QWebSocket* client)
         m_events.push_back(client);
         Connections::send(client, QJsonDocument(m_sent).toJson(QJsonDocument::Compact), false);
     } else {
-        m_program.push_back(client);
-        // Browser sources tend to come back together (a streaming tool restarted): the
-        // whole picture is made once for all of them.
-        if (m_wholePicture.isEmpty())
-            m_wholePicture = programMessage(m_renderer, m_screen, clientRect());
-        Connections::send(client, m_wholePicture, true);
+        m_newcomers.push_back({client, QRegion(), false});
+        askWholePicture(client);
     }
+}
+
+void ChangeBatcher::askWholePicture(QWebSocket* client)
+{
+    // Browser sources tend to come back together (a streaming tool restarted): the whole
+    // picture is the cache's, made once for all of them and for the /program.png clients,
+    // and encoded off the window's thread. It shows the screen as it was at this asking or
+    // later.
+    m_pictures.request(PictureCache::Kind::Program, client,
+                       [this, client](const QByteArray& png) { wholePictureMade(client, png); });
+}
+
+void ChangeBatcher::wholePictureMade(QWebSocket* client, const QByteArray& png)
+{
+    const auto newcomer = std::find_if(m_newcomers.begin(), m_newcomers.end(),
+                                       [client](const Newcomer& n) { return n.client == client; });
+    if (newcomer == m_newcomers.end())
+        return; // gone meanwhile
+    // What changed since the asking follows the picture as small rectangles' pixels, as the
+    // others have it; when that is much (the window's height, a large part of it), the
+    // picture is asked for again rather than the change encoded here.
+    const QRegion changed = std::exchange(newcomer->changed, QRegion()) & clientRect();
+    const std::vector<QRect> areas = messageAreas(changed);
+    const auto large = [](const QRect& a) { return qint64(a.width()) * a.height() > kLargePixels; };
+    if (std::exchange(newcomer->resized, false) || std::any_of(areas.begin(), areas.end(), large)) {
+        askWholePicture(client);
+        return;
+    }
+    m_newcomers.erase(newcomer);
+    QByteArray message(8, Qt::Uninitialized);
+    qToBigEndian<quint16>(0, message.data());
+    qToBigEndian<quint16>(0, message.data() + 2);
+    qToBigEndian<quint16>(quint16(m_screen.clientWidth()), message.data() + 4);
+    qToBigEndian<quint16>(quint16(m_screen.clientHeight()), message.data() + 6);
+    Connections::send(client, message + png, true);
+    for (const QRect& area : areas)
+        Connections::send(client, programMessage(m_renderer, m_screen, area), true);
+    m_program.push_back(client);
 }
 
 void ChangeBatcher::removeClient(QWebSocket* client)
 {
     std::erase(m_events, client);
     std::erase(m_program, client);
+    std::erase_if(m_newcomers, [client](const Newcomer& n) { return n.client == client; });
 }
 
 QRect ChangeBatcher::clientRect() const
@@ -80,17 +116,29 @@ QRect ChangeBatcher::clientRect() const
     return QRect(0, 0, m_screen.clientWidth(), m_screen.clientHeight());
 }
 
+std::vector<QRect> ChangeBatcher::messageAreas(const QRegion& region) const
+{
+    // Many small rectangles cost the page more, a message each, than the one around them.
+    std::vector<QRect> areas;
+    if (region.rectCount() > 8)
+        areas.push_back(region.boundingRect());
+    else
+        areas.assign(region.begin(), region.end());
+    return areas;
+}
+
 void ChangeBatcher::elementChanged(overlay::El e, const QRect& before, bool operatorOnly)
 {
-    if (!operatorOnly)
-        m_wholePicture.clear();
-    if (m_events.empty() && m_program.empty())
+    if (m_events.empty() && m_program.empty() && m_newcomers.empty())
         return;
     m_stateChanged = true;
-    if (!m_program.empty() && !operatorOnly) {
+    if ((!m_program.empty() || !m_newcomers.empty()) && !operatorOnly) {
         const QRect now = m_screen.windowRect(e);
         const QRect then(now.topLeft() - m_screen.element(e).box.topLeft() + before.topLeft(), before.size());
-        m_dirty += (now | then) & clientRect();
+        const QRect changed = (now | then) & clientRect();
+        m_dirty += changed;
+        for (Newcomer& newcomer : m_newcomers)
+            newcomer.changed += changed;
     }
     scheduleFlush();
 }
@@ -105,10 +153,12 @@ void ChangeBatcher::stateChanged()
 
 void ChangeBatcher::clientHeightChanged()
 {
-    m_wholePicture.clear();
     m_stateChanged = true;
     // the canvas takes the new size, which clears it
     m_dirty = clientRect();
+    // a newcomer's picture asked for before is of the old size
+    for (Newcomer& newcomer : m_newcomers)
+        newcomer.resized = true;
     scheduleFlush();
 }
 
@@ -137,13 +187,7 @@ void ChangeBatcher::flush()
     const QRegion dirty = std::exchange(m_dirty, QRegion()) & clientRect();
     if (dirty.isEmpty() || m_program.empty())
         return;
-    // Many small rectangles cost the page more, a message each, than the one around them.
-    std::vector<QRect> areas;
-    if (dirty.rectCount() > 8)
-        areas.push_back(dirty.boundingRect());
-    else
-        areas.assign(dirty.begin(), dirty.end());
-    for (const QRect& area : areas) {
+    for (const QRect& area : messageAreas(dirty)) {
         const QByteArray message = programMessage(m_renderer, m_screen, area);
         for (QWebSocket* client : std::vector<QWebSocket*>(m_program))
             Connections::send(client, message, true);

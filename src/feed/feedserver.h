@@ -18,9 +18,10 @@ namespace quorvel::feed {
 
 // The read-only feed: what the overlay shows, over HTTP and WebSocket, to browser sources
 // and remote eyes. It reads the screen model and draws with its own renderer; nothing a
-// client sends reaches the model. Everything but the encoding of the /*.png pictures runs
-// on the main thread, so every client has bounds (request size, time, queued bytes) and is
-// dropped at them: the air never waits.
+// client sends reaches the model. Everything but the encoding of the pictures clients ask
+// for (the /*.png ones, a /program newcomer's whole picture) runs on the main thread, so
+// every client has bounds (request size, time, queued bytes) and is dropped at them: the
+// air never waits.
 //
 // Three parts do the work: Connections keeps each connection from its accept to its drop,
 // RequestRouter answers each whole request, and ChangeBatcher sends the changes of each
@@ -53,7 +54,8 @@ public:
     void statusChanged() { m_changes.stateChanged(); }
     // Where the race's side of the lanes and the board is read, with the links' state.
     void setRaceSource(std::function<RaceState()> source) { m_race = std::move(source); }
-    // How many pictures were encoded for the /*.png requests so far.
+    // How many pictures were encoded for the /*.png requests and the /program newcomers so
+    // far.
     int picturesEncoded() const { return m_pictures.encoded(); }
 
 private:
@@ -67,7 +69,7 @@ private:
     PictureCache m_pictures{m_renderer, m_screen};
     Connections m_connections;
     RequestRouter m_router{m_connections, m_pictures, [this] { return state(); }};
-    ChangeBatcher m_changes{m_renderer, m_screen, [this] { return state(); }};
+    ChangeBatcher m_changes{m_renderer, m_screen, m_pictures, [this] { return state(); }};
     std::function<LinkStatus()> m_status;
     std::function<RaceState()> m_race;
 };

@@ -21,4 +21,8 @@ QImage windowPicture(overlay::Renderer& renderer, const overlay::Screen& screen)
 
 QByteArray pngBytes(const QImage& image);
 
+// How many PNGs pngBytes made on the application's main thread, the window's, so far.
+// Whole pictures take tens of milliseconds there, which the air cannot spare.
+int pngBytesOnMainThread();
+
 } // namespace quorvel::feed

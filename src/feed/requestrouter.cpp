@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace quorvel::feed {
 
@@ -125,6 +126,17 @@ void RequestRouter::nextPicture(const QString& peer, QObject* gone)
     PictureRequest& first = queue.front();
     if (first.started)
         return;
+    const qint64 now = m_clock.elapsed();
+    const auto recent = [&](qint64 start) { return now - start < PictureCache::kDefaultIntervalMs; };
+    if (m_pictureStarts.size() > 64)
+        std::erase_if(m_pictureStarts, [&](const auto& entry) { return !recent(entry.second); });
+    const auto last = m_pictureStarts.find(peer);
+    if (last != m_pictureStarts.end() && recent(last->second)) {
+        QTimer::singleShot(int(PictureCache::kDefaultIntervalMs - (now - last->second)), this,
+                           [this, peer] { nextPicture(peer, nullptr); });
+        return;
+    }
+    m_pictureStarts[peer] = now;
     first.started = true;
     QTcpSocket* socket = first.socket;
     m_pictures.request(first.kind, socket, [this, socket](const QByteArray& png) {

@@ -50,6 +50,10 @@ private:
         PictureCache::Kind kind;
         bool started = false;
     };
+    // When each address's last picture request was started, while that is within the
+    // picture interval: an address is answered at most ten pictures a second, as often as
+    // one can change.
+    std::map<QString, qint64> m_pictureStarts;
     // Each address's picture requests, served one at a time: a client asking for pictures
     // in a loop over many connections waits for each.
     std::map<QString, std::deque<PictureRequest>> m_pictureQueues;

@@ -1,6 +1,7 @@
 // The feed against real loopback sockets: raw HTTP for every refusal, Qt's WebSocket client
 // for the pushed state and pictures, over a real screen model drawn offscreen.
 #include "feed/feedserver.h"
+#include "feed/pngpictures.h"
 #include "feed/statedocument.h"
 
 #include "base/config.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QtEndian>
@@ -703,6 +705,23 @@ TEST_F(FeedServerTest, EachPictureIsMadeOncePerChangeWhoeverAsksForIt)
     EXPECT_GT(opaque, 1000);
 }
 
+// A client asking for pictures in a loop is answered at most ten a second, even while the
+// picture is unchanged and kept: the next request of its address waits its turn.
+TEST_F(FeedServerTest, AnAddressIsAnsweredAtMostTenPicturesASecond)
+{
+    start();
+    QElapsedTimer span;
+    span.start();
+    int answers = 0;
+    while (span.elapsed() < 1000) {
+        ASSERT_EQ(statusLine(exchange(feed.port(), get("/strip.png"))), "HTTP/1.1 200 OK");
+        ++answers;
+    }
+    const qint64 elapsedMs = span.elapsed();
+    EXPECT_LE(answers, elapsedMs / PictureCache::kDefaultIntervalMs + 1) << "in " << elapsedMs << " ms";
+    EXPECT_EQ(feed.picturesEncoded(), 1);
+}
+
 // A cover panel shown over the pilot's photo reaches a browser source on the socket as a
 // change: the covered photo's edge comes back transparent. (What the picture holds under
 // cover panels is the renderer's, tested for every keyed view in render_test.cpp.)
@@ -775,6 +794,69 @@ TEST_F(FeedServerTest, ProgramSocketSendsTheWholePictureThenChangedRectangles)
     const Picture shrunk = decode(client.pictures.back());
     EXPECT_EQ(shrunk.client, QSize(screen.clientWidth(), kStripHeight));
     EXPECT_EQ(shrunk.area, QRect(0, 0, screen.clientWidth(), kStripHeight));
+}
+
+// Browser sources coming while the screen changes: each newcomer's whole picture is the
+// cache's, grabbed on the window's thread but encoded on another, and what changed while it
+// was made follows it, so that each page ends with the screen as it is.
+TEST_F(FeedServerTest, ANewcomersWholePictureIsEncodedOffTheWindowsThread)
+{
+    start();
+    const int onMainThread = pngBytesOnMainThread();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 6; ++i) {
+        screen.setText(El::lblPilotoA, "PILOTO " + QByteArray::number(i));
+        clients.push_back(std::make_unique<Client>(url("/program")));
+        ASSERT_TRUE(clients.back()->connected());
+        // a change while its picture is being made
+        screen.setText(El::lblPosA, QByteArray::number(i));
+    }
+    const QImage reference = test::rendererGraphics(screen);
+    for (size_t c = 0; c < clients.size(); ++c) {
+        Client& client = *clients[c];
+        // what the page draws: each message over what came before
+        QImage page;
+        size_t drawn = 0;
+        int wrong = -1;
+        const bool matched = waitUntil(
+            [&] {
+                for (; drawn < client.pictures.size(); ++drawn) {
+                    const Picture p = decode(client.pictures[drawn]);
+                    if (page.size() != p.client) {
+                        page = QImage(p.client, QImage::Format_ARGB32);
+                        page.fill(Qt::transparent);
+                    }
+                    QPainter painter(&page);
+                    painter.setCompositionMode(QPainter::CompositionMode_Source);
+                    painter.drawImage(p.area.topLeft(), p.image);
+                }
+                if (page.size() != reference.size())
+                    return false;
+                wrong = 0;
+                for (int y = 0; y < page.height(); ++y)
+                    for (int x = 0; x < page.width(); ++x)
+                        wrong += keyedPixel(page.pixel(x, y), reference.pixel(x, y), false) == KeyedPixel::Wrong;
+                return wrong == 0;
+            },
+            kWaitMs);
+        EXPECT_TRUE(matched) << "client " << c << ": " << wrong << " wrong pixels of " << client.pictures.size()
+                             << " messages";
+        ASSERT_FALSE(client.pictures.empty());
+        EXPECT_EQ(decode(client.pictures.front()).area, QRect(QPoint(0, 0), reference.size())) << "client " << c;
+    }
+    EXPECT_EQ(pngBytesOnMainThread(), onMainThread);
+    EXPECT_GE(feed.picturesEncoded(), 1);
+
+    // the picture made for a newcomer is the one /program.png gets, and the other way round
+    screen.setText(El::lblPosB, "2");
+    const int encoded = feed.picturesEncoded();
+    Client late(url("/program"));
+    ASSERT_TRUE(waitUntil([&] { return late.pictures.size() == 1; }, kWaitMs));
+    const QByteArray answer = exchange(feed.port(), get("/program.png"));
+    ASSERT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+    EXPECT_EQ(late.pictures.front().mid(8), body(answer));
+    EXPECT_EQ(feed.picturesEncoded(), encoded + 1);
+    EXPECT_EQ(pngBytesOnMainThread(), onMainThread);
 }
 
 TEST_F(FeedServerTest, AClientThatDoesNotReadIsDroppedAndTheOthersGoOn)
