@@ -206,12 +206,17 @@ TEST_F(ProgramOutputTest, AnUnpluggedScreenIsWaitedForAndTheOutputComesBack)
     setScreens({{"Operator", kFullHd}});
     ASSERT_TRUE(waitUntil([this] { return !output->isVisible() && reportsWith("not there") == 1; }));
     EXPECT_TRUE(view->isVisible());
-    // more changes of the screens while it is away: said once
+    EXPECT_EQ(reportsWith("HDMI-2 is not there; waiting for it; screens: 0 Operator"), 1);
+    // a screen changing its size while the output is away is not said again; a screen that
+    // comes under another name is, with the screens there now
     setScreens({{"Operator", QSize(1920, 1200)}});
+    runEventsFor(200);
+    EXPECT_EQ(reportsWith("not there"), 1);
     setScreens({{"Operator", kFullHd}, {"DP-1", kFullHd}});
+    ASSERT_TRUE(waitUntil([this] { return reportsWith("waiting for it; screens: 0 Operator, 1 DP-1") == 1; }));
     runEventsFor(200);
     EXPECT_FALSE(output->isVisible());
-    EXPECT_EQ(reportsWith("not there"), 1);
+    EXPECT_EQ(reportsWith("not there"), 2);
 
     setScreens({{"Operator", kFullHd}, {"HDMI-2", kFullHd}});
     ASSERT_TRUE(waitUntil([this] { return output->isVisible(); }));
