@@ -116,7 +116,9 @@ case "$case" in
   pictures)
     e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"PA:' 60 || e2e_fail "never connected"
     served="$E2E_WORK/served.txt"
-    python3 - "$served" <<'EOF_CLIENTS' &
+    # The clients stand for other computers: at the lowest priority, so that the figure is
+    # the overlay's own, not the two processors shared with 31 clients on them.
+    nice -n 19 python3 - "$served" <<'EOF_CLIENTS' &
 import os, socket, sys, threading, time
 served_path = sys.argv[1]
 paths = ["/program.png", "/strip.png", "/window.png", "/program"]
