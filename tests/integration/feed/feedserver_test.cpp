@@ -341,6 +341,9 @@ TEST_F(FeedServerTest, AWebSocketIsOpenedOnlyForTheFeedsOwnPagesOrWithoutOrigin)
         {host, "Origin: http://127.0.0.1:1" + port + "\r\n", false},
         {host, "Origin: http://127.0.0.1\r\n", false},
         {host, "Origin: null\r\n", false},
+        // the feed has no TLS: such a page is another's, a proxy's at best
+        {host, "Origin: https://127.0.0.1:" + port + "\r\n", false},
+        {"localhost:443", "Origin: https://localhost\r\n", false},
         {host, "Origin: file://\r\n", false},
         {host, "Origin: http://127.0.0.1:" + port + "\r\nOrigin: http://evil.example\r\n", false},
     };
