@@ -39,6 +39,11 @@ public:
     // False, with errorString(), when the address cannot be listened on.
     bool listen(const FeedSettings& settings);
     void setTiming(const Timing& timing);
+    // The overlay shows its first real state: the creation handler has run, the placeholder
+    // texts of the layout are cleared. Until then the state, the pictures and the
+    // WebSockets are refused with "503" and "Retry-After: 1"; the pages are served and show
+    // nothing but transparency until their WebSocket opens.
+    void setOverlayReady() { m_router.setReady(); }
     quint16 port() const { return m_connections.port(); }
     QString errorString() const { return m_connections.errorString(); }
     // Clients answered: requests being answered, and WebSockets. Connections whose request

@@ -80,6 +80,12 @@ void RequestRouter::route(QTcpSocket* socket, const RequestHead& head)
         m_connections.refuse(socket, "403 Forbidden");
         return;
     }
+    // The pages are served at once: they show nothing until their WebSocket opens.
+    const bool page = !webSocket && (path == "/" || path == "/program");
+    if (!m_ready && !page) {
+        m_connections.refuse(socket, "503 Service Unavailable", "Retry-After: 1\r\n");
+        return;
+    }
     if (!m_connections.admit(socket))
         return;
     if (webSocket) {

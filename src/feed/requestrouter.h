@@ -21,6 +21,8 @@ struct RequestHead;
 // What a whole request is answered with: refused for its Host, its token, its method, its
 // path or its Origin, else the page, the state document or a picture it names, or the
 // upgrade to a WebSocket. Each address's picture requests are answered one at a time.
+// Until the overlay is ready, what it shows is not answered: its laid-out texts are no
+// race's.
 class RequestRouter : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,9 @@ public:
 
     void setSettings(const FeedSettings& settings) { m_settings = settings; }
     void setTiming(const FeedTiming& timing) { m_timing = timing; }
+    // From now on what the overlay shows is answered; until then the state, the pictures
+    // and the WebSockets are refused with 503 and a retry after a second.
+    void setReady() { m_ready = true; }
 
     void route(QTcpSocket* socket, const RequestHead& head);
 
@@ -59,6 +64,7 @@ private:
     };
     std::map<QString, TokenFailures> m_tokenFailures; // by address
     QElapsedTimer m_clock;
+    bool m_ready = false;
 };
 
 } // namespace quorvel::feed

@@ -186,13 +186,17 @@ class FeedServerTest : public ::testing::Test {
 protected:
     void SetUp() override { screen.setTextMeasure(overlay::rendererTextMeasure()); }
 
-    void start(const QByteArray& token = {})
+    // Listens, and (unless told) says the overlay is ready, as the program does once its
+    // creation handler has run.
+    void start(const QByteArray& token = {}, bool ready = true)
     {
         FeedSettings settings;
         settings.address = QHostAddress(QHostAddress::LocalHost);
         settings.port = 0;
         settings.token = token;
         ASSERT_TRUE(feed.listen(settings)) << feed.errorString().toStdString();
+        if (ready)
+            feed.setOverlayReady();
     }
     QUrl url(const char* path) const
     {
@@ -416,6 +420,68 @@ TEST_F(FeedServerTest, TenWrongTokensFromAnAddressAndItIsRefusedForAWhile)
     for (int i = 0; i < FeedServer::kMaxFailedTokens - 1; ++i)
         from("127.0.0.4", get("/state?token=typo"));
     EXPECT_EQ(from("127.0.0.4", right), "HTTP/1.1 200 OK");
+}
+
+// Before the creation handler has run, the overlay shows the layout's placeholder texts,
+// which no race wrote: nothing of it is answered, only the pages, which show nothing until
+// their WebSocket opens and try again each second.
+TEST_F(FeedServerTest, UntilTheOverlayIsReadyOnlyThePagesAreAnswered)
+{
+    screen.setText(El::lblPilotoA, "PLACEHOLDER");
+    start({}, false);
+    struct Case {
+        QByteArray request;
+        QByteArray before;
+        QByteArray after;
+    };
+    const QByteArray unavailable = "HTTP/1.1 503 Service Unavailable";
+    const QByteArray ok = "HTTP/1.1 200 OK";
+    const QByteArray switching = "HTTP/1.1 101 Switching Protocols";
+    const Case cases[] = {
+        {get("/state"), unavailable, ok},
+        {get("/program.png"), unavailable, ok},
+        {get("/strip.png"), unavailable, ok},
+        {get("/window.png"), unavailable, ok},
+        {get("/events", kUpgradeHeaders), unavailable, switching},
+        {get("/program", kUpgradeHeaders), unavailable, switching},
+        {get("/"), ok, ok},
+        {get("/program"), ok, ok},
+        // what is refused for itself still is
+        {get("/nowhere"), "HTTP/1.1 404 Not Found", "HTTP/1.1 404 Not Found"},
+    };
+    const auto ask = [&](const QByteArray& request) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, feed.port());
+        socket.write(request);
+        QByteArray answer;
+        // a WebSocket's answer is its head alone
+        waitUntil(
+            [&] {
+                answer += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState ||
+                    (answer.startsWith("HTTP/1.1 101") && answer.contains("\r\n\r\n"));
+            },
+            kWaitMs);
+        return answer + socket.readAll();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.left(40).toStdString());
+        const QByteArray answer = ask(c.request);
+        EXPECT_EQ(statusLine(answer), c.before);
+        EXPECT_FALSE(answer.contains("PLACEHOLDER"));
+        if (c.before == unavailable) {
+            EXPECT_TRUE(answer.contains("\r\nRetry-After: 1\r\n")) << answer.toStdString();
+            EXPECT_EQ(body(answer), QByteArray());
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return feed.clientCount() == 0; }, kWaitMs));
+
+    screen.setText(El::lblPilotoA, "");
+    feed.setOverlayReady();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.left(40).toStdString());
+        EXPECT_EQ(statusLine(ask(c.request)), c.after);
+    }
 }
 
 TEST_F(FeedServerTest, ARequestThatNeverEndsIsCutAtEightKilobytes)
