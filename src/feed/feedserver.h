@@ -31,6 +31,7 @@ public:
     static constexpr int kMaxClients = Connections::kMaxClients;
     static constexpr int kMaxWaitingPerAddress = Connections::kMaxWaitingPerAddress;
     static constexpr int kMaxFailedTokens = RequestRouter::kMaxFailedTokens;
+    static constexpr int kMaxTokenAddresses = RequestRouter::kMaxTokenAddresses;
     using Timing = FeedTiming;
 
     explicit FeedServer(overlay::Screen& screen, QObject* parent = nullptr);
@@ -49,6 +50,8 @@ public:
     // Clients answered: requests being answered, and WebSockets. Connections whose request
     // is being read or refused are not among them.
     int clientCount() const { return m_connections.clientCount(); }
+    // How many addresses' wrong tokens are remembered.
+    int tokenAddresses() const { return m_router.tokenAddresses(); }
 
     // Where the links' state is read, each time the state document is made; without one
     // both links are down.

@@ -5,8 +5,8 @@
 # method 405, a head with bare LF ends 400 at once, a request over 8 KB 431 and the
 # connection closed, a WebSocket of another site's page 403, a WebSocket frame over 4 KB
 # closes that WebSocket (1009), the 33rd connection of one address whose request has not
-# come gets 503, and ten wrong tokens 429 for the right one. Raw sockets of bash, so every
-# byte sent is the test's own.
+# come gets 503, and after ten wrong tokens the next wrong ones get 429 while the right one
+# is still answered. Raw sockets of bash, so every byte sent is the test's own.
 source "$(dirname "$0")/../lib/e2e.sh"
 
 e2e_start_x
@@ -119,13 +119,14 @@ answers_again() {
 }
 e2e_wait_for "the feed did not come back after the 32" answers_again
 
-# Ten wrong tokens, and the address is not listened to for a minute, not even with the
-# right one.
+# Ten wrong tokens, and the address's wrong ones are refused unlooked at for a minute; the
+# right one is still answered (a guesser may share its address with the crew).
 for _ in $(seq 1 10); do
   exchange "$E2E_WORK/answer" 'GET /state?token=guess HTTP/1.1\r\nHost: feed\r\n\r\n'
 done
-expect_status "429 Too Many Requests" 'GET /state?token=s3cret HTTP/1.1\r\nHost: feed\r\n\r\n'
+expect_status "429 Too Many Requests" 'GET /state?token=guess HTTP/1.1\r\nHost: feed\r\n\r\n'
 grep -q "^Retry-After: 60" "$E2E_WORK/answer" || e2e_fail "no Retry-After: $(cat "$E2E_WORK/answer")"
+expect_status "200 OK" 'GET /state?token=s3cret HTTP/1.1\r\nHost: feed\r\n\r\n'
 
 kill -0 "$QUORVEL_PID" || e2e_fail "quorvel ended"
 e2e_log "PASS"

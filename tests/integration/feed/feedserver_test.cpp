@@ -92,11 +92,34 @@ const QByteArray kUpgradeHeaders =
     "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
 
+// The same, from one of the private network's loopback addresses.
+QByteArray exchangeFrom(const char* address, quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    if (!socket.bind(QHostAddress(QLatin1String(address))))
+        return "cannot bind " + QByteArray(address);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(request);
+    QByteArray answer;
+    const bool closed = waitUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        kWaitMs);
+    answer += socket.readAll();
+    return closed ? answer : "still open: " + answer;
+}
+
 // A WebSocket client made by hand, which reads its handshake's answer and then nothing more
-// (its socket reads at most a few bytes): what the feed sends it stays with the feed.
-bool openStuckWebSocket(QTcpSocket& socket, quint16 port, const QByteArray& path, const QByteArray& headers = {})
+// (its socket reads at most a few bytes): what the feed sends it stays with the feed. With
+// an address, it connects from there.
+bool openStuckWebSocket(QTcpSocket& socket, quint16 port, const QByteArray& path, const QByteArray& headers = {},
+                        const char* from = nullptr, QByteArray* answer = nullptr)
 {
     socket.setReadBufferSize(64);
+    if (from && !socket.bind(QHostAddress(QLatin1String(from))))
+        return false;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, kWaitMs))
         return false;
@@ -105,9 +128,11 @@ bool openStuckWebSocket(QTcpSocket& socket, quint16 port, const QByteArray& path
     waitUntil(
         [&] {
             handshake += socket.read(1);
-            return handshake.endsWith("\r\n\r\n");
+            return handshake.endsWith("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
         },
         kWaitMs);
+    if (answer)
+        *answer = handshake;
     return handshake.startsWith("HTTP/1.1 101");
 }
 
@@ -379,41 +404,35 @@ TEST_F(FeedServerTest, APlusInTheQueryTokenIsItself)
     EXPECT_EQ(statusLine(exchange(feed.port(), get("/state?token=ab%20cd/ef=gh%25ij"))), "HTTP/1.1 401 Unauthorized");
 }
 
-// An address that keeps guessing the token is not listened to for a while, not even with
-// the right one; other addresses are.
-TEST_F(FeedServerTest, TenWrongTokensFromAnAddressAndItIsRefusedForAWhile)
+// An address that keeps guessing the token has its guesses refused unlooked at for a
+// while; the right token still passes from it (the guesser may share its address with
+// the crew's computers), and other addresses are not concerned.
+TEST_F(FeedServerTest, TenWrongTokensFromAnAddressAndItsGuessesAreRefusedForAWhile)
 {
     FeedServer::Timing timing;
     timing.tokenBlockMs = 3000;
     feed.setTiming(timing);
     start("s3cret");
     const auto from = [&](const char* address, const QByteArray& request) {
-        QTcpSocket socket;
-        socket.bind(QHostAddress(QLatin1String(address)));
-        socket.connectToHost(QHostAddress::LocalHost, feed.port());
-        socket.write(request);
-        QByteArray answer;
-        waitUntil(
-            [&] {
-                answer += socket.readAll();
-                return socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            kWaitMs);
-        return statusLine(answer + socket.readAll());
+        return statusLine(exchangeFrom(address, feed.port(), request));
     };
     const QByteArray right = get("/state?token=s3cret");
     for (int i = 0; i < FeedServer::kMaxFailedTokens; ++i)
         EXPECT_EQ(from("127.0.0.2", get("/state?token=guess" + QByteArray::number(i))), "HTTP/1.1 401 Unauthorized");
     QElapsedTimer blocked;
     blocked.start();
-    EXPECT_EQ(from("127.0.0.2", right), "HTTP/1.1 429 Too Many Requests");
-    EXPECT_EQ(from("127.0.0.2", get("/events", "Authorization: Bearer s3cret\r\n" + kUpgradeHeaders)),
+    const QByteArray wrong = get("/state?token=guess");
+    EXPECT_EQ(from("127.0.0.2", wrong), "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(from("127.0.0.2", get("/events", "Authorization: Bearer guess\r\n" + kUpgradeHeaders)),
               "HTTP/1.1 429 Too Many Requests");
-    EXPECT_EQ(from("127.0.0.3", right), "HTTP/1.1 200 OK");
+    EXPECT_EQ(from("127.0.0.2", right), "HTTP/1.1 200 OK");
+    QTcpSocket events;
+    EXPECT_TRUE(openStuckWebSocket(events, feed.port(), "/events", "Authorization: Bearer s3cret\r\n", "127.0.0.2"));
+    EXPECT_EQ(from("127.0.0.3", wrong), "HTTP/1.1 401 Unauthorized");
     if (blocked.elapsed() < 2500) { // still within the time
-        EXPECT_EQ(from("127.0.0.2", right), "HTTP/1.1 429 Too Many Requests");
+        EXPECT_EQ(from("127.0.0.2", wrong), "HTTP/1.1 429 Too Many Requests");
     }
-    EXPECT_TRUE(waitUntil([&] { return from("127.0.0.2", right) == "HTTP/1.1 200 OK"; }, kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return from("127.0.0.2", wrong) == "HTTP/1.1 401 Unauthorized"; }, kWaitMs));
     EXPECT_GE(blocked.elapsed(), 2900);
 
     // nine wrong ones are no reason
@@ -482,6 +501,72 @@ TEST_F(FeedServerTest, UntilTheOverlayIsReadyOnlyThePagesAreAnswered)
         SCOPED_TRACE(c.request.left(40).toStdString());
         EXPECT_EQ(statusLine(ask(c.request)), c.after);
     }
+}
+
+// Wrong tokens from more addresses than are remembered: the table keeps the latest of
+// them, and forgets them all once their time is past.
+TEST_F(FeedServerTest, WrongTokensFromManyAddressesKeepTheTableBounded)
+{
+    FeedServer::Timing timing;
+    timing.tokenBlockMs = 30000;
+    feed.setTiming(timing);
+    start("s3cret");
+    const int addresses = FeedServer::kMaxTokenAddresses + 200;
+    // a few at a time, fewer than a listen queue holds by default
+    constexpr int kBatch = 32;
+    int statuses401 = 0;
+    for (int first = 0; first < addresses; first += kBatch) {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        std::vector<QByteArray> answers;
+        for (int i = first; i < std::min(addresses, first + kBatch); ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            const QString address = QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
+            ASSERT_TRUE(socket->bind(QHostAddress(address))) << address.toStdString();
+            socket->connectToHost(QHostAddress::LocalHost, feed.port());
+            socket->write(get("/state?token=guess"));
+            sockets.push_back(std::move(socket));
+            answers.emplace_back();
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                bool all = true;
+                for (size_t i = 0; i < sockets.size(); ++i) {
+                    answers[i] += sockets[i]->readAll();
+                    all = all && sockets[i]->state() == QAbstractSocket::UnconnectedState;
+                }
+                return all;
+            },
+            kWaitMs));
+        for (QByteArray& answer : answers)
+            statuses401 += statusLine(answer) == "HTTP/1.1 401 Unauthorized";
+    }
+    EXPECT_EQ(statuses401, addresses);
+    EXPECT_EQ(feed.tokenAddresses(), FeedServer::kMaxTokenAddresses);
+    // the right token is answered, from anywhere
+    EXPECT_EQ(statusLine(exchangeFrom("127.1.0.1", feed.port(), get("/state?token=s3cret"))), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(exchangeFrom("127.2.0.1", feed.port(), get("/state?token=s3cret"))), "HTTP/1.1 200 OK");
+}
+
+// Addresses are forgotten once their time is past, those that tried once as those that were
+// refused for a while: the table holds only the addresses of the last moments.
+TEST_F(FeedServerTest, AddressesAreForgottenOnceTheirTimeIsPast)
+{
+    FeedServer::Timing timing;
+    timing.tokenBlockMs = 3000;
+    feed.setTiming(timing);
+    start("s3cret");
+    const QByteArray wrong = get("/state?token=guess");
+    for (int i = 0; i < 20; ++i)
+        exchangeFrom(QStringLiteral("127.0.1.%1").arg(i + 1).toLatin1().constData(), feed.port(), wrong);
+    for (int i = 0; i < FeedServer::kMaxFailedTokens; ++i)
+        exchangeFrom("127.0.0.2", feed.port(), wrong);
+    EXPECT_EQ(feed.tokenAddresses(), 21);
+    EXPECT_EQ(statusLine(exchangeFrom("127.0.0.2", feed.port(), wrong)), "HTTP/1.1 429 Too Many Requests");
+    // its refusals are not counted; when its time is past, so is every other's
+    EXPECT_TRUE(waitUntil(
+        [&] { return statusLine(exchangeFrom("127.0.0.2", feed.port(), wrong)) == "HTTP/1.1 401 Unauthorized"; },
+        kWaitMs));
+    EXPECT_EQ(feed.tokenAddresses(), 1);
 }
 
 TEST_F(FeedServerTest, ARequestThatNeverEndsIsCutAtEightKilobytes)
