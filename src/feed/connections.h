@@ -22,8 +22,10 @@ struct FeedTiming {
     int pingIntervalMs = 20000;
     int silenceMs = 60000;
     // An address that gave RequestRouter::kMaxFailedTokens wrong tokens within this time
-    // is refused for as long.
+    // has its wrong ones refused for as long.
     int tokenBlockMs = 60000;
+    // How long a new connection may stay silent: a browser sends its request at once.
+    int firstByteMs = 1000;
 };
 
 // Every connection's life, from its accept to its drop: the head read within its time,
@@ -35,11 +37,17 @@ class Connections : public QObject {
 public:
     // Clients answered at once: requests being answered and WebSockets.
     static constexpr int kMaxClients = 32;
+    // Of them, from one address: a streaming computer's browser sources, with room to
+    // spare, and never all the places.
+    static constexpr int kMaxClientsPerAddress = 12;
     // Connections whose request has not come whole yet, from one address and from all. A
     // streaming computer whose browser sources all come back at once may open as many as
-    // there are places.
+    // there are places. When all the places for waiting are taken, the connection that
+    // has waited longest makes room for the new one.
     static constexpr int kMaxWaitingPerAddress = kMaxClients;
     static constexpr int kMaxWaiting = 8 * kMaxClients;
+    // Connections the system holds before the feed takes them, in a burst.
+    static constexpr int kListenBacklog = 1024;
     // Connections being told they are refused; past these they are closed unanswered.
     static constexpr int kMaxRefusing = 256;
     static constexpr qint64 kMaxClientFrameBytes = 4096;

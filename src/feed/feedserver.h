@@ -30,6 +30,8 @@ class FeedServer : public QObject, private overlay::ScreenObserver {
 public:
     static constexpr int kMaxClients = Connections::kMaxClients;
     static constexpr int kMaxWaitingPerAddress = Connections::kMaxWaitingPerAddress;
+    static constexpr int kMaxClientsPerAddress = Connections::kMaxClientsPerAddress;
+    static constexpr int kMaxWaiting = Connections::kMaxWaiting;
     static constexpr int kMaxFailedTokens = RequestRouter::kMaxFailedTokens;
     static constexpr int kMaxTokenAddresses = RequestRouter::kMaxTokenAddresses;
     using Timing = FeedTiming;

@@ -596,16 +596,32 @@ TEST_F(FeedServerTest, ARequestThatNeverEndsIsCutAtEightKilobytes)
     }
 }
 
-TEST_F(FeedServerTest, ThirtyTwoClientsAtMostTheNextRefused)
+// Thirty-two clients at once, twelve at most from one address: a streaming computer's
+// browser sources, and one that holds its places keeps out no one else.
+TEST_F(FeedServerTest, ThirtyTwoClientsAtMostTwelveFromAnAddressTheNextRefused)
 {
     start();
     std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < FeedServer::kMaxClients; ++i)
+    for (int i = 0; i < FeedServer::kMaxClientsPerAddress; ++i)
         clients.push_back(std::make_unique<Client>(url("/events")));
     for (auto& client : clients)
         ASSERT_TRUE(client->connected());
-    ASSERT_EQ(feed.clientCount(), FeedServer::kMaxClients);
+    // from 127.0.0.1, past its share
+    Client past(url("/events"));
+    EXPECT_TRUE(past.closed());
     EXPECT_EQ(statusLine(exchange(feed.port(), get("/state"))), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(statusLine(exchangeFrom("127.0.0.2", feed.port(), get("/state"))), "HTTP/1.1 200 OK");
+
+    // the other places, from other addresses (the feed pings them; they need not answer
+    // within the test)
+    std::vector<std::unique_ptr<QTcpSocket>> others;
+    for (int i = FeedServer::kMaxClientsPerAddress; i < FeedServer::kMaxClients; ++i) {
+        others.push_back(std::make_unique<QTcpSocket>());
+        const char* from = i < 2 * FeedServer::kMaxClientsPerAddress ? "127.0.0.2" : "127.0.0.3";
+        ASSERT_TRUE(openStuckWebSocket(*others.back(), feed.port(), "/events", {}, from)) << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return feed.clientCount() == FeedServer::kMaxClients; }, kWaitMs));
+    EXPECT_EQ(statusLine(exchangeFrom("127.0.0.4", feed.port(), get("/state"))), "HTTP/1.1 503 Service Unavailable");
     Client refused(url("/events"));
     EXPECT_TRUE(refused.closed());
 
@@ -655,6 +671,73 @@ TEST_F(FeedServerTest, IdleConnectionsTakeNoPlaceAndAreCutWithinTheHeadDeadline)
     for (auto& socket : idle)
         EXPECT_TRUE(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
     EXPECT_LT(clock.elapsed(), 6000);
+}
+
+// Idle connections from many addresses, each within its share, fill every place for
+// waiting: the one that waited longest makes room for each new one, so a client that asks
+// at once is answered.
+TEST_F(FeedServerTest, WhenTheWaitingAreFullTheOldestMakesRoom)
+{
+    FeedServer::Timing timing;
+    timing.requestMs = timing.firstByteMs = 60000; // nothing is cut for its time here
+    feed.setTiming(timing);
+    start();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < FeedServer::kMaxWaiting; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        const QString from = QStringLiteral("127.0.2.%1").arg(i % 16 + 1);
+        ASSERT_TRUE(idle.back()->bind(QHostAddress(from)));
+        idle.back()->connectToHost(QHostAddress::LocalHost, feed.port());
+        // one at a time, so that the first is the oldest
+        ASSERT_TRUE(waitUntil([&] { return idle.back()->state() == QAbstractSocket::ConnectedState; }, kWaitMs));
+    }
+    // all still open: the feed has taken them (its answer to the next tells when)
+    for (auto& socket : idle)
+        ASSERT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+
+    const size_t first = idle.size();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(statusLine(exchangeFrom("127.0.3.1", feed.port(), get("/state"))), "HTTP/1.1 200 OK") << i;
+        // the oldest went for the newcomer
+        EXPECT_TRUE(waitUntil([&] { return idle[size_t(i)]->state() == QAbstractSocket::UnconnectedState; }, kWaitMs))
+            << i;
+        // and another idle one takes the place the newcomer left
+        idle.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(idle.back()->bind(QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1))));
+        idle.back()->connectToHost(QHostAddress::LocalHost, feed.port());
+        ASSERT_TRUE(waitUntil([&] { return idle.back()->state() == QAbstractSocket::ConnectedState; }, kWaitMs));
+    }
+    for (size_t i = 3; i < first; ++i)
+        EXPECT_EQ(idle[i]->state(), QAbstractSocket::ConnectedState) << i;
+}
+
+// A connection that says nothing is cut sooner than one whose request is on its way.
+TEST_F(FeedServerTest, AConnectionThatSaysNothingIsCutBeforeTheHeadsDeadline)
+{
+    FeedServer::Timing timing;
+    timing.requestMs = 8000;
+    timing.firstByteMs = 1000;
+    feed.setTiming(timing);
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    QTcpSocket silent, talking;
+    silent.connectToHost(QHostAddress::LocalHost, feed.port());
+    talking.connectToHost(QHostAddress::LocalHost, feed.port());
+    talking.write("GET /state HTTP/1.1\r\n");
+    ASSERT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(talking.state(), QAbstractSocket::ConnectedState);
+    // and the other's head is read when it comes
+    talking.write("Host: localhost\r\n\r\n");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answer += talking.readAll();
+            return talking.state() == QAbstractSocket::UnconnectedState;
+        },
+        kWaitMs));
+    EXPECT_EQ(statusLine(answer + talking.readAll()), "HTTP/1.1 200 OK");
 }
 
 // The feed pings each WebSocket; one that stays silent longer than it may is closed, one
