@@ -44,6 +44,40 @@ QString keyOf(const QTcpSocket* socket)
 
 } // namespace
 
+void FeedListener::incomingConnection(qintptr descriptor)
+{
+    auto* socket = new FeedSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    addPendingConnection(socket);
+}
+
+qint64 FeedSocket::writeData(const char* data, qint64 length)
+{
+    if (!m_stripping)
+        return QTcpSocket::writeData(data, length);
+    m_head.append(data, length);
+    const qsizetype end = m_head.indexOf("\r\n\r\n");
+    if (end < 0 && m_head.size() <= kMaxRequestBytes)
+        return length; // the rest of the head comes with the next write
+    m_stripping = false;
+    QByteArray kept;
+    const qsizetype headEnd = end < 0 ? m_head.size() : end + 2;
+    for (const QByteArray& line : QByteArrayView(m_head).first(headEnd).toByteArray().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith("Access-Control-") && !line.startsWith("access-control-"))
+            kept += line + '\n';
+    }
+    kept += m_head.sliced(headEnd);
+    m_head.clear();
+    if (QTcpSocket::writeData(kept.constData(), kept.size()) < 0)
+        return -1;
+    return length;
+}
+
 Connections::Connections(QObject* parent)
     : QObject(parent)
     , m_webSockets(QStringLiteral("quorvel"), QWebSocketServer::NonSecureMode)
@@ -219,6 +253,11 @@ void Connections::upgrade(QTcpSocket* socket)
     // Not only what the feed sends waits in the socket: the WebSocket answers each ping of
     // the client itself. What waits is looked at after each read the WebSocket has acted
     // on, and on the timer, whoever wrote it.
+    // What the system holds for the client is not counted in bytesToWrite(): kept small,
+    // the bound on what waits is the bound on what a slow client costs.
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kWebSocketSendBuffer);
+    if (auto* feedSocket = dynamic_cast<FeedSocket*>(socket))
+        feedSocket->stripAccessControl();
     m_upgraded.emplace_back(socket);
     connect(socket, &QTcpSocket::readyRead, this, &Connections::dropFloodedClients, Qt::QueuedConnection);
     // From here the WebSocket server owns the socket and reads the handshake again.
@@ -238,6 +277,16 @@ void Connections::acceptWebSockets()
         connect(client, &QWebSocket::pong, this, heard);
         connect(client, &QWebSocket::textMessageReceived, this, heard);
         connect(client, &QWebSocket::binaryMessageReceived, this, heard);
+        // Empty continuation frames pass the bound on a message's size: their number is
+        // bounded too.
+        const auto frame = [client](bool last) {
+            const int frames = last ? 0 : client->property("frames").toInt() + 1;
+            client->setProperty("frames", frames);
+            if (frames >= kMaxClientFrames)
+                client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
+        };
+        connect(client, &QWebSocket::textFrameReceived, this, [frame](const QString&, bool last) { frame(last); });
+        connect(client, &QWebSocket::binaryFrameReceived, this, [frame](const QByteArray&, bool last) { frame(last); });
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             std::erase(m_open, client);
             emit webSocketClosed(client);

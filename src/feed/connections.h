@@ -28,6 +28,31 @@ struct FeedTiming {
     int firstByteMs = 1000;
 };
 
+// The feed's listening socket: each connection it hands out is a FeedSocket.
+class FeedListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+};
+
+// A connection of the feed. Once upgraded, the head of the WebSocket server's answer goes
+// out without the Access-Control-* lines Qt writes into it: a WebSocket is no resource
+// another site's page is to be told it may read.
+class FeedSocket : public QTcpSocket {
+public:
+    using QTcpSocket::QTcpSocket;
+    void stripAccessControl() { m_stripping = true; }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override;
+
+private:
+    bool m_stripping = false;
+    QByteArray m_head;
+};
+
 // Every connection's life, from its accept to its drop: the head read within its time,
 // the bounds on how many connections wait, are answered or are refused, the answer's own
 // time, the upgrade to a WebSocket, the pings of the WebSockets, and the bytes that may
@@ -51,7 +76,12 @@ public:
     // Connections being told they are refused; past these they are closed unanswered.
     static constexpr int kMaxRefusing = 256;
     static constexpr qint64 kMaxClientFrameBytes = 4096;
+    // A message of a WebSocket client may come in this many frames at most.
+    static constexpr int kMaxClientFrames = 16;
     static constexpr qint64 kMaxQueuedBytes = 4 * 1024 * 1024;
+    // The system's own send buffer of a WebSocket: small, so that what a slow client has
+    // not taken waits where kMaxQueuedBytes counts it.
+    static constexpr int kWebSocketSendBuffer = 64 * 1024;
     static constexpr int kResponseTimeoutMs = 30000;
 
     explicit Connections(QObject* parent = nullptr);
@@ -95,7 +125,7 @@ private:
     void dropFloodedClients();
     void pingWebSockets();
 
-    QTcpServer m_server;
+    FeedListener m_server;
     QWebSocketServer m_webSockets;
     FeedTiming m_timing;
     std::vector<QPointer<QTcpSocket>> m_waiting; // their request is being read

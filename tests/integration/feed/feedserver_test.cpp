@@ -136,6 +136,17 @@ bool openStuckWebSocket(QTcpSocket& socket, quint16 port, const QByteArray& path
     return handshake.startsWith("HTTP/1.1 101");
 }
 
+// A client's frame, masked (with a zero key) unless told, of a payload under 126 bytes.
+QByteArray clientFrame(quint8 opcode, bool last, const QByteArray& payload, bool masked = true)
+{
+    QByteArray frame;
+    frame += char((last ? 0x80 : 0) | opcode);
+    frame += char((masked ? 0x80 : 0) | payload.size());
+    if (masked)
+        frame += QByteArray(4, '\0');
+    return frame + payload;
+}
+
 qint64 residentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -391,6 +402,8 @@ TEST_F(FeedServerTest, AWebSocketIsOpenedOnlyForTheFeedsOwnPagesOrWithoutOrigin)
                 },
                 kWaitMs));
             EXPECT_EQ(statusLine(answer), c.opened ? "HTTP/1.1 101 Switching Protocols" : "HTTP/1.1 403 Forbidden");
+            // no page of another site is told it may read what the upgrade answers
+            EXPECT_FALSE(answer.toLower().contains("access-control-")) << answer.toStdString();
         }
     EXPECT_TRUE(waitUntil([&] { return feed.clientCount() == 0; }, kWaitMs));
 }
@@ -738,6 +751,111 @@ TEST_F(FeedServerTest, AConnectionThatSaysNothingIsCutBeforeTheHeadsDeadline)
         },
         kWaitMs));
     EXPECT_EQ(statusLine(answer + talking.readAll()), "HTTP/1.1 200 OK");
+}
+
+// Empty continuation frames pass the bound on a message's size: a message of more than
+// sixteen frames ends the connection with 1008. One of sixteen does not.
+TEST_F(FeedServerTest, AMessageOfMoreThanSixteenFramesEndsTheConnection)
+{
+    start();
+    for (int frames : {16, 17, 400}) {
+        SCOPED_TRACE(frames);
+        QTcpSocket client;
+        ASSERT_TRUE(openStuckWebSocket(client, feed.port(), "/events"));
+        client.setReadBufferSize(0);
+        QByteArray message = clientFrame(0x1, false, "a");
+        for (int i = 1; i < frames - 1; ++i)
+            message += clientFrame(0x0, false, {});
+        message += clientFrame(0x0, true, {});
+        // then a ping: its pong says the feed read all before it
+        client.write(message + clientFrame(0x9, true, "zq9x"));
+        QByteArray received;
+        const bool closed = waitUntil(
+            [&] {
+                received += client.readAll();
+                return frames <= 16 ? received.contains("zq9x") : client.state() == QAbstractSocket::UnconnectedState;
+            },
+            kWaitMs);
+        received += client.readAll();
+        EXPECT_TRUE(closed);
+        // a close frame of the server's, unmasked, with its code: 0x88, its length, 1008
+        const qsizetype code = received.indexOf(QByteArray("\x03\xf0", 2));
+        const bool policyClose = code >= 2 && received[code - 2] == char(0x88);
+        EXPECT_EQ(policyClose, frames > 16) << received.toHex().right(80).toStdString();
+    }
+}
+
+// A client's frames must be masked; Qt's WebSocket server takes unmasked ones all the same
+// and tells nothing of it, so the feed cannot close on them. Such a client is held to the
+// same bounds as any other: its messages change nothing, and a frame over 4 KB ends it.
+TEST_F(FeedServerTest, UnmaskedFramesAreHeldToTheSameBounds)
+{
+    start();
+    QTcpSocket client;
+    ASSERT_TRUE(openStuckWebSocket(client, feed.port(), "/events"));
+    client.setReadBufferSize(0);
+    const QJsonObject before = stateDocument(screen);
+    QByteArray big;
+    big += char(0x81);
+    big += char(126); // unmasked, a 16-bit length follows
+    big += char(0x13);
+    big += char(0x88); // 5000
+    big += QByteArray(5000, 'x');
+    client.write(clientFrame(0x1, true, R"({"lanes":{"A":{"pilot":"X"}}})", false) + big);
+    QByteArray received;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            received += client.readAll();
+            return client.state() == QAbstractSocket::UnconnectedState;
+        },
+        kWaitMs));
+    received += client.readAll();
+    // the close frame's code 1009 follows 0x88 and its length
+    const qsizetype code = received.indexOf(QByteArray("\x03\xf1", 2));
+    EXPECT_TRUE(code >= 2 && received[code - 2] == char(0x88)) << received.toHex().right(80).toStdString();
+    EXPECT_EQ(stateDocument(screen), before);
+}
+
+// The system's send buffer of a WebSocket is kept small: what a client that reads nothing
+// costs is counted where the feed bounds it, not in the system.
+TEST_F(FeedServerTest, AWebSocketsSystemSendQueueStaysSmall)
+{
+    start();
+    Client reader(url("/events"));
+    ASSERT_TRUE(reader.connected());
+    QTcpSocket stuck;
+    stuck.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    ASSERT_TRUE(openStuckWebSocket(stuck, feed.port(), "/events"));
+    ASSERT_TRUE(waitUntil([&] { return feed.clientCount() == 2; }, kWaitMs));
+    const quint16 stuckPort = stuck.localPort();
+
+    // the feed's side of the stuck connection in /proc/net/tcp: its local port is the feed's,
+    // the remote one the client's; tx_queue is what the system holds for it
+    const auto systemQueue = [&]() -> qint64 {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray local = ':' + QByteArray::number(feed.port(), 16).toUpper().rightJustified(4, '0');
+        const QByteArray remote = ':' + QByteArray::number(stuckPort, 16).toUpper().rightJustified(4, '0');
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 4 && fields[1].endsWith(local) && fields[2].endsWith(remote))
+                return fields[4].split(':').value(0).toLongLong(nullptr, 16);
+        }
+        return -1;
+    };
+    qint64 most = 0;
+    const QByteArray line(4000, 'L');
+    for (int patches = 0; patches < 400 && feed.clientCount() == 2; ++patches) {
+        screen.appendLine(El::mLog, QByteArray::number(patches) + line);
+        const size_t before = reader.texts.size();
+        ASSERT_TRUE(waitUntil([&] { return reader.texts.size() > before; }, kWaitMs));
+        most = std::max(most, systemQueue());
+    }
+    EXPECT_TRUE(waitUntil([&] { return feed.clientCount() == 1; }, kWaitMs));
+    EXPECT_GT(most, 0);
+    // the system doubles what it is given for its own use
+    EXPECT_LE(most, 2 * 64 * 1024 + 4096);
 }
 
 // The feed pings each WebSocket; one that stays silent longer than it may is closed, one
