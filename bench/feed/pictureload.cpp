@@ -156,6 +156,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_feed_pictures: cannot listen: %s\n", qPrintable(server.errorString()));
         return 1;
     }
+    server.setOverlayReady();
 
     const auto phase = [&](const char* name, int clientCount) {
         QThread thread;

@@ -60,4 +60,14 @@ void connectFeedToLinks(feed::FeedServer& feed, Form& form, db::DataModule& dm)
     form.onLinksChanged = [&feed] { feed.statusChanged(); };
 }
 
+void formCreateWithFeed(Form& form, feed::FeedServer* feed, std::function<void()> afterwards)
+{
+    form.FormCreate([feed, afterwards = std::move(afterwards)] {
+        if (feed)
+            feed->setOverlayReady();
+        if (afterwards)
+            afterwards();
+    });
+}
+
 } // namespace quorvel::app

@@ -116,7 +116,7 @@ int run(int& argc, char** argv, const Config& config, const ConfigFile* file)
     // The window shows once the creation handler is done, its discovery included; the
     // event loop runs meanwhile.
     app.guarded([&] {
-        form->FormCreate([&] {
+        formCreateWithFeed(*form, feedServer.get(), [&] {
             if (app.showMainWindow())
                 form->showWindow();
         });

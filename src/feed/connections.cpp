@@ -37,7 +37,46 @@ QTimer* addDeadline(QTcpSocket* socket)
     return deadline;
 }
 
+QString keyOf(const QTcpSocket* socket)
+{
+    return socket->property("peerKey").toString();
+}
+
 } // namespace
+
+void FeedListener::incomingConnection(qintptr descriptor)
+{
+    auto* socket = new FeedSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    addPendingConnection(socket);
+}
+
+qint64 FeedSocket::writeData(const char* data, qint64 length)
+{
+    if (!m_stripping)
+        return QTcpSocket::writeData(data, length);
+    m_head.append(data, length);
+    const qsizetype end = m_head.indexOf("\r\n\r\n");
+    if (end < 0 && m_head.size() <= kMaxRequestBytes)
+        return length; // the rest of the head comes with the next write
+    m_stripping = false;
+    QByteArray kept;
+    const qsizetype headEnd = end < 0 ? m_head.size() : end + 2;
+    for (const QByteArray& line : QByteArrayView(m_head).first(headEnd).toByteArray().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith("Access-Control-") && !line.startsWith("access-control-"))
+            kept += line + '\n';
+    }
+    kept += m_head.sliced(headEnd);
+    m_head.clear();
+    if (QTcpSocket::writeData(kept.constData(), kept.size()) < 0)
+        return -1;
+    return length;
+}
 
 Connections::Connections(QObject* parent)
     : QObject(parent)
@@ -72,6 +111,7 @@ Connections::~Connections()
 
 bool Connections::listen(const QHostAddress& address, quint16 port)
 {
+    m_server.setListenBacklogSize(kListenBacklog);
     if (!m_server.listen(address, port))
         return false;
     m_watch.start();
@@ -99,18 +139,29 @@ void Connections::acceptConnections()
         // A place among the clients is taken only once the request is read and answered;
         // until then one address may hold a few connections, so that connections opened
         // and left idle keep no one else out.
-        const QHostAddress peer = socket->peerAddress();
+        const QString peer = peerKey(socket->peerAddress());
+        socket->setProperty("peerKey", peer);
         forgetClosed(m_waiting);
         const auto fromPeer = std::count_if(m_waiting.begin(), m_waiting.end(),
-                                            [&](const QPointer<QTcpSocket>& s) { return s->peerAddress() == peer; });
-        if (fromPeer >= kMaxWaitingPerAddress || int(m_waiting.size()) >= kMaxWaiting) {
+                                            [&](const QPointer<QTcpSocket>& s) { return keyOf(s) == peer; });
+        if (fromPeer >= kMaxWaitingPerAddress) {
             refuse(socket, "503 Service Unavailable");
             continue;
+        }
+        // Full of connections that say nothing, from many addresses: the one that waited
+        // longest goes. A client that sends its request at once is never the oldest long.
+        if (int(m_waiting.size()) >= kMaxWaiting) {
+            QPointer<QTcpSocket> oldest = m_waiting.front();
+            m_waiting.erase(m_waiting.begin());
+            if (oldest)
+                oldest->abort();
         }
         m_waiting.emplace_back(socket);
         // A head that does not fit is refused without reading on.
         socket->setReadBufferSize(kMaxRequestBytes + 1);
-        addDeadline(socket)->start(m_timing.requestMs);
+        // The first byte has a shorter time than the whole head.
+        socket->setProperty("accepted", m_clock.elapsed());
+        addDeadline(socket)->start(std::min(m_timing.firstByteMs, m_timing.requestMs));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         if (socket->bytesAvailable() > 0)
             readRequest(socket);
@@ -121,8 +172,16 @@ void Connections::readRequest(QTcpSocket* socket)
 {
     // Peeked, not read: a WebSocket's handshake is read again by the WebSocket server.
     const RequestHead head = parseRequestHead(socket->peek(kMaxRequestBytes + 1));
-    if (head.status == RequestHead::Status::Incomplete)
+    if (head.status == RequestHead::Status::Incomplete) {
+        // it spoke: from now the rest of the head's time
+        if (socket->property("spoke").isNull() && socket->bytesAvailable() > 0) {
+            socket->setProperty("spoke", true);
+            const qint64 waited = m_clock.elapsed() - socket->property("accepted").toLongLong();
+            if (QTimer* deadline = deadlineOf(socket))
+                deadline->start(int(std::max<qint64>(0, m_timing.requestMs - waited)));
+        }
         return;
+    }
     std::erase(m_waiting, socket);
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     if (head.status == RequestHead::Status::TooLarge)
@@ -149,7 +208,10 @@ void Connections::refuse(QTcpSocket* socket, const char* status, const char* ext
 bool Connections::admit(QTcpSocket* socket)
 {
     forgetClosed(m_answered);
-    if (int(m_answered.size()) >= kMaxClients) {
+    const QString peer = keyOf(socket);
+    const auto fromPeer = std::count_if(m_answered.begin(), m_answered.end(),
+                                        [&](const QPointer<QTcpSocket>& s) { return keyOf(s) == peer; });
+    if (int(m_answered.size()) >= kMaxClients || fromPeer >= kMaxClientsPerAddress) {
         refuse(socket, "503 Service Unavailable");
         return false;
     }
@@ -191,6 +253,11 @@ void Connections::upgrade(QTcpSocket* socket)
     // Not only what the feed sends waits in the socket: the WebSocket answers each ping of
     // the client itself. What waits is looked at after each read the WebSocket has acted
     // on, and on the timer, whoever wrote it.
+    // What the system holds for the client is not counted in bytesToWrite(): kept small,
+    // the bound on what waits is the bound on what a slow client costs.
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kWebSocketSendBuffer);
+    if (auto* feedSocket = dynamic_cast<FeedSocket*>(socket))
+        feedSocket->stripAccessControl();
     m_upgraded.emplace_back(socket);
     connect(socket, &QTcpSocket::readyRead, this, &Connections::dropFloodedClients, Qt::QueuedConnection);
     // From here the WebSocket server owns the socket and reads the handshake again.
@@ -210,6 +277,16 @@ void Connections::acceptWebSockets()
         connect(client, &QWebSocket::pong, this, heard);
         connect(client, &QWebSocket::textMessageReceived, this, heard);
         connect(client, &QWebSocket::binaryMessageReceived, this, heard);
+        // Empty continuation frames pass the bound on a message's size: their number is
+        // bounded too.
+        const auto frame = [client](bool last) {
+            const int frames = last ? 0 : client->property("frames").toInt() + 1;
+            client->setProperty("frames", frames);
+            if (frames >= kMaxClientFrames)
+                client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames"));
+        };
+        connect(client, &QWebSocket::textFrameReceived, this, [frame](const QString&, bool last) { frame(last); });
+        connect(client, &QWebSocket::binaryFrameReceived, this, [frame](const QByteArray&, bool last) { frame(last); });
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             std::erase(m_open, client);
             emit webSocketClosed(client);

@@ -22,8 +22,35 @@ struct FeedTiming {
     int pingIntervalMs = 20000;
     int silenceMs = 60000;
     // An address that gave RequestRouter::kMaxFailedTokens wrong tokens within this time
-    // is refused for as long.
+    // has its wrong ones refused for as long.
     int tokenBlockMs = 60000;
+    // How long a new connection may stay silent: a browser sends its request at once.
+    int firstByteMs = 1000;
+};
+
+// The feed's listening socket: each connection it hands out is a FeedSocket.
+class FeedListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+};
+
+// A connection of the feed. Once upgraded, the head of the WebSocket server's answer goes
+// out without the Access-Control-* lines Qt writes into it: a WebSocket is no resource
+// another site's page is to be told it may read.
+class FeedSocket : public QTcpSocket {
+public:
+    using QTcpSocket::QTcpSocket;
+    void stripAccessControl() { m_stripping = true; }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override;
+
+private:
+    bool m_stripping = false;
+    QByteArray m_head;
 };
 
 // Every connection's life, from its accept to its drop: the head read within its time,
@@ -35,15 +62,26 @@ class Connections : public QObject {
 public:
     // Clients answered at once: requests being answered and WebSockets.
     static constexpr int kMaxClients = 32;
+    // Of them, from one address: a streaming computer's browser sources, with room to
+    // spare, and never all the places.
+    static constexpr int kMaxClientsPerAddress = 12;
     // Connections whose request has not come whole yet, from one address and from all. A
     // streaming computer whose browser sources all come back at once may open as many as
-    // there are places.
+    // there are places. When all the places for waiting are taken, the connection that
+    // has waited longest makes room for the new one.
     static constexpr int kMaxWaitingPerAddress = kMaxClients;
     static constexpr int kMaxWaiting = 8 * kMaxClients;
+    // Connections the system holds before the feed takes them, in a burst.
+    static constexpr int kListenBacklog = 1024;
     // Connections being told they are refused; past these they are closed unanswered.
     static constexpr int kMaxRefusing = 256;
     static constexpr qint64 kMaxClientFrameBytes = 4096;
+    // A message of a WebSocket client may come in this many frames at most.
+    static constexpr int kMaxClientFrames = 16;
     static constexpr qint64 kMaxQueuedBytes = 4 * 1024 * 1024;
+    // The system's own send buffer of a WebSocket: small, so that what a slow client has
+    // not taken waits where kMaxQueuedBytes counts it.
+    static constexpr int kWebSocketSendBuffer = 64 * 1024;
     static constexpr int kResponseTimeoutMs = 30000;
 
     explicit Connections(QObject* parent = nullptr);
@@ -87,7 +125,7 @@ private:
     void dropFloodedClients();
     void pingWebSockets();
 
-    QTcpServer m_server;
+    FeedListener m_server;
     QWebSocketServer m_webSockets;
     FeedTiming m_timing;
     std::vector<QPointer<QTcpSocket>> m_waiting; // their request is being read

@@ -31,7 +31,10 @@ class FeedServer : public QObject, private overlay::ScreenObserver {
 public:
     static constexpr int kMaxClients = Connections::kMaxClients;
     static constexpr int kMaxWaitingPerAddress = Connections::kMaxWaitingPerAddress;
+    static constexpr int kMaxClientsPerAddress = Connections::kMaxClientsPerAddress;
+    static constexpr int kMaxWaiting = Connections::kMaxWaiting;
     static constexpr int kMaxFailedTokens = RequestRouter::kMaxFailedTokens;
+    static constexpr int kMaxTokenAddresses = RequestRouter::kMaxTokenAddresses;
     using Timing = FeedTiming;
 
     explicit FeedServer(overlay::Screen& screen, QObject* parent = nullptr);
@@ -40,11 +43,18 @@ public:
     // False, with errorString(), when the address cannot be listened on.
     bool listen(const FeedSettings& settings);
     void setTiming(const Timing& timing);
+    // The overlay shows its first real state: the creation handler has run, the placeholder
+    // texts of the layout are cleared. Until then the state, the pictures and the
+    // WebSockets are refused with "503" and "Retry-After: 1"; the pages are served and show
+    // nothing but transparency until their WebSocket opens.
+    void setOverlayReady() { m_router.setReady(); }
     quint16 port() const { return m_connections.port(); }
     QString errorString() const { return m_connections.errorString(); }
     // Clients answered: requests being answered, and WebSockets. Connections whose request
     // is being read or refused are not among them.
     int clientCount() const { return m_connections.clientCount(); }
+    // How many addresses' wrong tokens are remembered.
+    int tokenAddresses() const { return m_router.tokenAddresses(); }
 
     // Where the links' state is read, each time the state document is made; without one
     // both links are down.

@@ -214,16 +214,12 @@ bool isLoopbackHost(QByteArrayView host)
 
 bool originIsHost(QByteArrayView origin, QByteArrayView host)
 {
-    QByteArrayView defaultPort;
-    if (origin.startsWith("http://")) {
-        origin = origin.sliced(7);
-        defaultPort = "80";
-    } else if (origin.startsWith("https://")) {
-        origin = origin.sliced(8);
-        defaultPort = "443";
-    } else {
-        return false; // "null", or no page of the web
-    }
+    // The feed speaks plain HTTP only: a page of https:// was served by someone else, a
+    // proxy in front of it at best, whose pages are not the feed's.
+    if (!origin.startsWith("http://"))
+        return false; // https://, "null", or no page of the web
+    origin = origin.sliced(7);
+    const QByteArrayView defaultPort = "80";
     QByteArrayView originName, originPort, hostName, hostPort;
     if (!splitHostPort(origin, &originName, &originPort) || !splitHostPort(host, &hostName, &hostPort))
         return false;
@@ -232,6 +228,20 @@ bool originIsHost(QByteArrayView origin, QByteArrayView host)
     if (hostPort.isEmpty())
         hostPort = "80";
     return originName.compare(hostName, Qt::CaseInsensitive) == 0 && originPort.toInt() == hostPort.toInt();
+}
+
+QString peerKey(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address.toString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
 bool tokenMatches(const QByteArray& given, const QByteArray& expected)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QString>
 
 namespace quorvel::feed {
 
@@ -38,8 +40,14 @@ RequestHead parseRequestHead(const QByteArray& received);
 bool isLoopbackHost(QByteArrayView host);
 
 // True when `origin` (an Origin header's value) is a page served from `host`, the Host the
-// request came in on: the same name and port, a missing port being the scheme's own.
+// request came in on: plain http (the feed has no TLS of its own), the same name and port,
+// a missing port being 80.
 bool originIsHost(QByteArrayView origin, QByteArrayView host);
+
+// The key the feed's per-address bounds count a client under: an IPv4 address as it is
+// (also when it comes as ::ffff:a.b.c.d), an IPv6 address by its /64, which one computer
+// may hold whole.
+QString peerKey(const QHostAddress& address);
 
 // Compares a token in a time that does not depend on where the first difference is.
 bool tokenMatches(const QByteArray& given, const QByteArray& expected);

@@ -43,17 +43,18 @@ void RequestRouter::route(QTcpSocket* socket, const RequestHead& head)
         return;
     }
     if (!m_settings.token.isEmpty()) {
-        // Tokens are not to be guessed: an address that keeps giving wrong ones is not
-        // listened to for a while, whatever it gives.
-        const QString peer = socket->peerAddress().toString();
-        if (tokenBlocked(peer)) {
-            m_connections.refuse(
-                socket, "429 Too Many Requests",
-                QByteArray("Retry-After: " + QByteArray::number((m_timing.tokenBlockMs + 999) / 1000) + "\r\n")
-                    .constData());
-            return;
-        }
+        // Tokens are not to be guessed: an address that keeps giving wrong ones has its
+        // wrong ones refused for a while, unlooked at. The right one still passes: the
+        // guesser may share its address with the crew's own computers.
         if (!tokenMatches(head.bearer, m_settings.token) && !tokenMatches(head.queryToken, m_settings.token)) {
+            const QString peer = peerKey(socket->peerAddress());
+            if (tokenBlocked(peer)) {
+                m_connections.refuse(
+                    socket, "429 Too Many Requests",
+                    QByteArray("Retry-After: " + QByteArray::number((m_timing.tokenBlockMs + 999) / 1000) + "\r\n")
+                        .constData());
+                return;
+            }
             tokenFailed(peer);
             m_connections.refuse(socket, "401 Unauthorized", "WWW-Authenticate: Bearer\r\n");
             return;
@@ -81,6 +82,12 @@ void RequestRouter::route(QTcpSocket* socket, const RequestHead& head)
         m_connections.refuse(socket, "403 Forbidden");
         return;
     }
+    // The pages are served at once: they show nothing until their WebSocket opens.
+    const bool page = !webSocket && (path == "/" || path == "/program");
+    if (!m_ready && !page) {
+        m_connections.refuse(socket, "503 Service Unavailable", "Retry-After: 1\r\n");
+        return;
+    }
     if (!m_connections.admit(socket))
         return;
     if (webSocket) {
@@ -105,7 +112,7 @@ void RequestRouter::route(QTcpSocket* socket, const RequestHead& head)
 void RequestRouter::servePicture(QTcpSocket* socket, PictureCache::Kind kind)
 {
     m_connections.awaitAnswer(socket);
-    const QString peer = socket->peerAddress().toString();
+    const QString peer = peerKey(socket->peerAddress());
     m_pictureQueues[peer].push_back({socket, kind});
     // The next one's turn comes when this connection is gone: its answer taken, or cut.
     connect(socket, &QObject::destroyed, this, [this, peer](QObject* gone) { nextPicture(peer, gone); });
@@ -152,19 +159,40 @@ bool RequestRouter::tokenBlocked(const QString& peer)
     return found != m_tokenFailures.end() && m_clock.elapsed() < found->second.blockedUntil;
 }
 
+void RequestRouter::forgetTokenFailures(qint64 now)
+{
+    while (!m_tokenExpiry.empty() && now - m_tokenExpiry.front().first >= m_timing.tokenBlockMs) {
+        const auto [time, peer] = std::move(m_tokenExpiry.front());
+        m_tokenExpiry.pop_front();
+        const auto found = m_tokenFailures.find(peer);
+        // a later failure of the address has its own entry further on
+        if (found != m_tokenFailures.end() && found->second.touched == time && now >= found->second.blockedUntil)
+            m_tokenFailures.erase(found);
+    }
+}
+
 void RequestRouter::tokenFailed(const QString& peer)
 {
     const qint64 now = m_clock.elapsed();
-    const auto forgotten = [&](const TokenFailures& f) {
-        return now >= f.blockedUntil && (f.times.empty() || now - f.times.back() >= m_timing.tokenBlockMs);
-    };
-    // what is past is forgotten, so that many addresses trying once cost nothing lasting
-    if (m_tokenFailures.size() > 64)
-        std::erase_if(m_tokenFailures, [&](const auto& entry) { return forgotten(entry.second); });
-    TokenFailures& failures = m_tokenFailures[peer];
+    forgetTokenFailures(now);
+    auto found = m_tokenFailures.find(peer);
+    if (found == m_tokenFailures.end()) {
+        // Full: the address heard of longest ago makes room.
+        while (int(m_tokenFailures.size()) >= kMaxTokenAddresses && !m_tokenExpiry.empty()) {
+            const auto [time, oldest] = std::move(m_tokenExpiry.front());
+            m_tokenExpiry.pop_front();
+            const auto old = m_tokenFailures.find(oldest);
+            if (old != m_tokenFailures.end() && old->second.touched == time)
+                m_tokenFailures.erase(old);
+        }
+        found = m_tokenFailures.emplace(peer, TokenFailures{}).first;
+    }
+    TokenFailures& failures = found->second;
     while (!failures.times.empty() && now - failures.times.front() >= m_timing.tokenBlockMs)
         failures.times.pop_front();
     failures.times.push_back(now);
+    failures.touched = now;
+    m_tokenExpiry.emplace_back(now, peer);
     if (int(failures.times.size()) >= kMaxFailedTokens) {
         failures.times.clear();
         failures.blockedUntil = now + m_timing.tokenBlockMs;

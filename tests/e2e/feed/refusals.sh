@@ -3,10 +3,11 @@
 # with one too short, is refused at start-up with the file and the key; once it runs, a
 # request without Host gets 421, a wrong or missing token 401, an unknown path 404, another
 # method 405, a head with bare LF ends 400 at once, a request over 8 KB 431 and the
-# connection closed, a WebSocket of another site's page 403, a WebSocket frame over 4 KB
-# closes that WebSocket (1009), the 33rd connection of one address whose request has not
-# come gets 503, and ten wrong tokens 429 for the right one. Raw sockets of bash, so every
-# byte sent is the test's own.
+# connection closed, a WebSocket of another site's page (or of an https:// page) 403, a
+# WebSocket frame over 4 KB closes that WebSocket (1009), the 33rd connection of one address
+# whose request has not come gets 503, and after ten wrong tokens the next wrong ones get
+# 429 while the right one is still answered. Raw sockets of bash, so every byte sent is the
+# test's own.
 source "$(dirname "$0")/../lib/e2e.sh"
 
 e2e_start_x
@@ -85,6 +86,8 @@ expect_status "431 Request Header Fields Too Large" "GET /state?token=s3cret HTT
 expect_status "431 Request Header Fields Too Large" "GET /state?token=s3cret HTTP/1.1\r\nX-Filler: $big"
 # a WebSocket asked for by another site's page is refused before the upgrade
 expect_status "403 Forbidden" 'GET /events?token=s3cret HTTP/1.1\r\nHost: 127.0.0.1:8765\r\nOrigin: http://evil.example\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n'
+# the feed has no TLS: an https:// page naming the same host and port is another's
+expect_status "403 Forbidden" 'GET /events?token=s3cret HTTP/1.1\r\nHost: 127.0.0.1:8765\r\nOrigin: https://127.0.0.1:8765\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n'
 
 # A WebSocket: opened, then a frame of 5000 bytes from the client ends it with 1009.
 handshake='GET /events?token=s3cret HTTP/1.1\r\nHost: feed\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n'
@@ -103,11 +106,13 @@ exec {ws}>&-
 od -An -tx1 "$E2E_WORK/ws-rest" | tr -d ' \n' | grep -q '88..03f1' \
   || e2e_fail "no close with 1009: $(od -An -tx1 "$E2E_WORK/ws-rest" | tail -n 3)"
 
-# 32 connections of one address at once, their requests not yet sent; its 33rd is told
-# 503 at once, not reset.
+# 32 connections of one address at once, their requests begun but not yet whole (a
+# connection that says nothing is cut after a second); its 33rd is told 503 at once, not
+# reset.
 held=()
 for _ in $(seq 1 32); do
   exec {fd}<>/dev/tcp/127.0.0.1/8765 || e2e_fail "cannot open a client"
+  printf 'GET' >&"$fd"
   held+=("$fd")
 done
 expect_status "503 Service Unavailable" 'GET /state?token=s3cret HTTP/1.1\r\nHost: feed\r\n\r\n'
@@ -119,13 +124,14 @@ answers_again() {
 }
 e2e_wait_for "the feed did not come back after the 32" answers_again
 
-# Ten wrong tokens, and the address is not listened to for a minute, not even with the
-# right one.
+# Ten wrong tokens, and the address's wrong ones are refused unlooked at for a minute; the
+# right one is still answered (a guesser may share its address with the crew).
 for _ in $(seq 1 10); do
   exchange "$E2E_WORK/answer" 'GET /state?token=guess HTTP/1.1\r\nHost: feed\r\n\r\n'
 done
-expect_status "429 Too Many Requests" 'GET /state?token=s3cret HTTP/1.1\r\nHost: feed\r\n\r\n'
+expect_status "429 Too Many Requests" 'GET /state?token=guess HTTP/1.1\r\nHost: feed\r\n\r\n'
 grep -q "^Retry-After: 60" "$E2E_WORK/answer" || e2e_fail "no Retry-After: $(cat "$E2E_WORK/answer")"
+expect_status "200 OK" 'GET /state?token=s3cret HTTP/1.1\r\nHost: feed\r\n\r\n'
 
 kill -0 "$QUORVEL_PID" || e2e_fail "quorvel ended"
 e2e_log "PASS"

@@ -38,6 +38,8 @@ protected:
         startForm();
         feed = std::make_unique<feed::FeedServer>(form->screen());
         ASSERT_TRUE(feed->listen(feed::FeedSettings{}));
+        // the form's creation handler has run
+        feed->setOverlayReady();
         app::connectFeedToLinks(*feed, *form, *dm);
         events = std::make_unique<QWebSocket>();
         QObject::connect(events.get(), &QWebSocket::textMessageReceived, [this](const QString& message) {
@@ -155,6 +157,64 @@ TEST_F(FeedLinksTest, TheLinksStateReachesTheFeedAsItChangesBeforeAnythingOnScre
     ASSERT_TRUE(waitUntil([&] { return retriesWhenTold >= 0; }, 20000));
     EXPECT_EQ(linkState(), QStringLiteral("down"));
     EXPECT_EQ(retriesWhenTold, retries);
+}
+
+// The feed listens before the creation handler runs, and the loop turns for the whole
+// start-up discovery (nobody answers it) before the run's reset clears the layout's texts:
+// all lamps lit, "00.000", "QUEIMOU". Nothing of them is answered; the state and the
+// pictures are refused until the handler is done, then they are the reset's.
+TEST_F(FeedLinksTest, NothingTheLayoutShowsBeforeTheResetIsAnswered)
+{
+    config.discoveryWaitMs = 2000;
+    dm = std::make_unique<db::DataModule>(config);
+    form = std::make_unique<app::Form>(app, *dm, config);
+    feed = std::make_unique<feed::FeedServer>(form->screen());
+    ASSERT_TRUE(feed->listen(feed::FeedSettings{}));
+    app::connectFeedToLinks(*feed, *form, *dm);
+    ASSERT_EQ(form->screen().text(overlay::El::lblStatusB), "QUEIMOU")
+        << "the layout's placeholder is not what this test looks for";
+
+    const auto ask = [&](const char* path) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, feed->port());
+        client.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QByteArray answer;
+        waitUntil(
+            [&] {
+                answer += client.readAll();
+                return client.state() == QAbstractSocket::UnconnectedState;
+            },
+            10000);
+        return answer + client.readAll();
+    };
+    bool done = false;
+    app.guarded([&] { app::formCreateWithFeed(*form, feed.get(), [&] { done = true; }); });
+    int refused = 0;
+    while (!done) {
+        for (const char* path : {"/state", "/program.png", "/strip.png"}) {
+            const QByteArray answer = ask(path);
+            if (done && answer.startsWith("HTTP/1.1 200"))
+                break;
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n"))
+                << path << " " << answer.left(300).toStdString();
+            EXPECT_TRUE(answer.contains("\r\nRetry-After: 1\r\n"));
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 3);
+    const QByteArray answer = ask("/state");
+    ASSERT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    const QJsonObject state = json(answer.mid(answer.indexOf("\r\n\r\n") + 4));
+    for (const char* laneName : {"A", "B"}) {
+        SCOPED_TRACE(laneName);
+        const QJsonObject l = state[QStringLiteral("lanes")][QLatin1String(laneName)].toObject();
+        for (const QJsonValue lit : l[QStringLiteral("lamps")].toObject())
+            EXPECT_FALSE(lit.toBool());
+        EXPECT_NE(l[QStringLiteral("status")].toString(), QStringLiteral("QUEIMOU"));
+        EXPECT_NE(l[QStringLiteral("times")][QStringLiteral("reaction")].toString(), QStringLiteral("00.000"));
+        EXPECT_NE(l[QStringLiteral("times")][QStringLiteral("track")].toString(), QStringLiteral("00.000"));
+    }
+    EXPECT_FALSE(answer.contains("QUEIMOU"));
 }
 
 TEST_F(FeedLinksTest, ATickAfterTheResetCountsFromTheNextMessageForHeadersAndLamps)

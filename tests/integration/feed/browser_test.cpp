@@ -43,6 +43,7 @@ TEST_P(BrowserSourceAt, ChromiumDrawsTheGraphicsWithAlphaWhereTheWindowIsMagenta
     settings.port = 0;
     settings.token = "s3cret";
     ASSERT_TRUE(feed.listen(settings)) << feed.errorString().toStdString();
+    feed.setOverlayReady();
 
     Chromium chromium;
     ASSERT_TRUE(chromium.open(
@@ -72,6 +73,50 @@ TEST_P(BrowserSourceAt, ChromiumDrawsTheGraphicsWithAlphaWhereTheWindowIsMagenta
     EXPECT_GT(keying.opaque, 1000);
 }
 
+// Until the overlay is ready the page is served but its WebSocket is refused: a browser
+// source opened then shows nothing but transparency, and what the overlay shows from the
+// first time it is ready, on a retry of its own.
+TEST(BrowserSource, OpenedBeforeTheOverlayIsReadyItShowsTransparencyThenTheGraphics)
+{
+    if (!Chromium::installed())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    overlay::Screen screen;
+    screen.setTextMeasure(overlay::rendererTextMeasure());
+    // the layout's own texts, which no race wrote
+    screen.setText(El::lblPilotoA, "PLACEHOLDER");
+    screen.show(El::lblERT);
+    FeedServer feed(screen);
+    FeedSettings settings;
+    settings.port = 0;
+    ASSERT_TRUE(feed.listen(settings));
+
+    Chromium chromium;
+    ASSERT_TRUE(chromium.open(QStringLiteral("http://127.0.0.1:%1/program").arg(feed.port()),
+                              QSize(screen.clientWidth(), screen.clientHeight())));
+    const auto drawn = [&] { return chromium.evaluate(QStringLiteral("window.quorvelMessages || 0")).toInt(); };
+    // the page has tried its WebSocket three times, each refused
+    ASSERT_TRUE(waitUntil([&] { return chromium.evaluate(QStringLiteral("window.quorvelAttempts || 0")).toInt() >= 3; },
+                          kWaitMs));
+    EXPECT_EQ(drawn(), 0);
+    const QImage before = chromium.screenshot();
+    int opaque = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            opaque += qAlpha(before.pixel(x, y)) != 0;
+    EXPECT_EQ(opaque, 0);
+
+    // the creation handler has cleared them
+    screen.setText(El::lblPilotoA, "JOAO");
+    feed.setOverlayReady();
+    ASSERT_TRUE(waitUntil([&] { return drawn() >= 1; }, kWaitMs));
+    Keying keying;
+    const QImage reference = test::rendererGraphics(screen);
+    EXPECT_TRUE(
+        waitUntil([&] { return (keying = compareKeyed(chromium.screenshot(), reference)).wrong == 0; }, kWaitMs))
+        << keying.wrong << " pixels differ";
+    EXPECT_GT(keying.opaque, 1000);
+}
+
 TEST(BrowserSource, TheStatusPageShowsTheStateItIsSent)
 {
     if (!Chromium::installed())
@@ -91,6 +136,7 @@ TEST(BrowserSource, TheStatusPageShowsTheStateItIsSent)
     FeedSettings settings;
     settings.port = 0;
     ASSERT_TRUE(feed.listen(settings));
+    feed.setOverlayReady();
 
     Chromium chromium;
     ASSERT_TRUE(chromium.open(QStringLiteral("http://127.0.0.1:%1/").arg(feed.port()), QSize(1700, 1200)));

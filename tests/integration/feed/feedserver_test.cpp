@@ -94,11 +94,34 @@ const QByteArray kUpgradeHeaders =
     "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
 
+// The same, from one of the private network's loopback addresses.
+QByteArray exchangeFrom(const char* address, quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    if (!socket.bind(QHostAddress(QLatin1String(address))))
+        return "cannot bind " + QByteArray(address);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(request);
+    QByteArray answer;
+    const bool closed = waitUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        kWaitMs);
+    answer += socket.readAll();
+    return closed ? answer : "still open: " + answer;
+}
+
 // A WebSocket client made by hand, which reads its handshake's answer and then nothing more
-// (its socket reads at most a few bytes): what the feed sends it stays with the feed.
-bool openStuckWebSocket(QTcpSocket& socket, quint16 port, const QByteArray& path, const QByteArray& headers = {})
+// (its socket reads at most a few bytes): what the feed sends it stays with the feed. With
+// an address, it connects from there.
+bool openStuckWebSocket(QTcpSocket& socket, quint16 port, const QByteArray& path, const QByteArray& headers = {},
+                        const char* from = nullptr, QByteArray* answer = nullptr)
 {
     socket.setReadBufferSize(64);
+    if (from && !socket.bind(QHostAddress(QLatin1String(from))))
+        return false;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, kWaitMs))
         return false;
@@ -107,10 +130,23 @@ bool openStuckWebSocket(QTcpSocket& socket, quint16 port, const QByteArray& path
     waitUntil(
         [&] {
             handshake += socket.read(1);
-            return handshake.endsWith("\r\n\r\n");
+            return handshake.endsWith("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
         },
         kWaitMs);
+    if (answer)
+        *answer = handshake;
     return handshake.startsWith("HTTP/1.1 101");
+}
+
+// A client's frame, masked (with a zero key) unless told, of a payload under 126 bytes.
+QByteArray clientFrame(quint8 opcode, bool last, const QByteArray& payload, bool masked = true)
+{
+    QByteArray frame;
+    frame += char((last ? 0x80 : 0) | opcode);
+    frame += char((masked ? 0x80 : 0) | payload.size());
+    if (masked)
+        frame += QByteArray(4, '\0');
+    return frame + payload;
 }
 
 qint64 residentBytes()
@@ -188,13 +224,17 @@ class FeedServerTest : public ::testing::Test {
 protected:
     void SetUp() override { screen.setTextMeasure(overlay::rendererTextMeasure()); }
 
-    void start(const QByteArray& token = {})
+    // Listens, and (unless told) says the overlay is ready, as the program does once its
+    // creation handler has run.
+    void start(const QByteArray& token = {}, bool ready = true)
     {
         FeedSettings settings;
         settings.address = QHostAddress(QHostAddress::LocalHost);
         settings.port = 0;
         settings.token = token;
         ASSERT_TRUE(feed.listen(settings)) << feed.errorString().toStdString();
+        if (ready)
+            feed.setOverlayReady();
     }
     QUrl url(const char* path) const
     {
@@ -343,6 +383,9 @@ TEST_F(FeedServerTest, AWebSocketIsOpenedOnlyForTheFeedsOwnPagesOrWithoutOrigin)
         {host, "Origin: http://127.0.0.1:1" + port + "\r\n", false},
         {host, "Origin: http://127.0.0.1\r\n", false},
         {host, "Origin: null\r\n", false},
+        // the feed has no TLS: such a page is another's, a proxy's at best
+        {host, "Origin: https://127.0.0.1:" + port + "\r\n", false},
+        {"localhost:443", "Origin: https://localhost\r\n", false},
         {host, "Origin: file://\r\n", false},
         {host, "Origin: http://127.0.0.1:" + port + "\r\nOrigin: http://evil.example\r\n", false},
     };
@@ -361,6 +404,8 @@ TEST_F(FeedServerTest, AWebSocketIsOpenedOnlyForTheFeedsOwnPagesOrWithoutOrigin)
                 },
                 kWaitMs));
             EXPECT_EQ(statusLine(answer), c.opened ? "HTTP/1.1 101 Switching Protocols" : "HTTP/1.1 403 Forbidden");
+            // no page of another site is told it may read what the upgrade answers
+            EXPECT_FALSE(answer.toLower().contains("access-control-")) << answer.toStdString();
         }
     EXPECT_TRUE(waitUntil([&] { return feed.clientCount() == 0; }, kWaitMs));
 }
@@ -374,47 +419,169 @@ TEST_F(FeedServerTest, APlusInTheQueryTokenIsItself)
     EXPECT_EQ(statusLine(exchange(feed.port(), get("/state?token=ab%20cd/ef=gh%25ij"))), "HTTP/1.1 401 Unauthorized");
 }
 
-// An address that keeps guessing the token is not listened to for a while, not even with
-// the right one; other addresses are.
-TEST_F(FeedServerTest, TenWrongTokensFromAnAddressAndItIsRefusedForAWhile)
+// An address that keeps guessing the token has its guesses refused unlooked at for a
+// while; the right token still passes from it (the guesser may share its address with
+// the crew's computers), and other addresses are not concerned.
+TEST_F(FeedServerTest, TenWrongTokensFromAnAddressAndItsGuessesAreRefusedForAWhile)
 {
     FeedServer::Timing timing;
     timing.tokenBlockMs = 3000;
     feed.setTiming(timing);
     start("s3cret");
     const auto from = [&](const char* address, const QByteArray& request) {
-        QTcpSocket socket;
-        socket.bind(QHostAddress(QLatin1String(address)));
-        socket.connectToHost(QHostAddress::LocalHost, feed.port());
-        socket.write(request);
-        QByteArray answer;
-        waitUntil(
-            [&] {
-                answer += socket.readAll();
-                return socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            kWaitMs);
-        return statusLine(answer + socket.readAll());
+        return statusLine(exchangeFrom(address, feed.port(), request));
     };
     const QByteArray right = get("/state?token=s3cret");
     for (int i = 0; i < FeedServer::kMaxFailedTokens; ++i)
         EXPECT_EQ(from("127.0.0.2", get("/state?token=guess" + QByteArray::number(i))), "HTTP/1.1 401 Unauthorized");
     QElapsedTimer blocked;
     blocked.start();
-    EXPECT_EQ(from("127.0.0.2", right), "HTTP/1.1 429 Too Many Requests");
-    EXPECT_EQ(from("127.0.0.2", get("/events", "Authorization: Bearer s3cret\r\n" + kUpgradeHeaders)),
+    const QByteArray wrong = get("/state?token=guess");
+    EXPECT_EQ(from("127.0.0.2", wrong), "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(from("127.0.0.2", get("/events", "Authorization: Bearer guess\r\n" + kUpgradeHeaders)),
               "HTTP/1.1 429 Too Many Requests");
-    EXPECT_EQ(from("127.0.0.3", right), "HTTP/1.1 200 OK");
+    EXPECT_EQ(from("127.0.0.2", right), "HTTP/1.1 200 OK");
+    QTcpSocket events;
+    EXPECT_TRUE(openStuckWebSocket(events, feed.port(), "/events", "Authorization: Bearer s3cret\r\n", "127.0.0.2"));
+    EXPECT_EQ(from("127.0.0.3", wrong), "HTTP/1.1 401 Unauthorized");
     if (blocked.elapsed() < 2500) { // still within the time
-        EXPECT_EQ(from("127.0.0.2", right), "HTTP/1.1 429 Too Many Requests");
+        EXPECT_EQ(from("127.0.0.2", wrong), "HTTP/1.1 429 Too Many Requests");
     }
-    EXPECT_TRUE(waitUntil([&] { return from("127.0.0.2", right) == "HTTP/1.1 200 OK"; }, kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return from("127.0.0.2", wrong) == "HTTP/1.1 401 Unauthorized"; }, kWaitMs));
     EXPECT_GE(blocked.elapsed(), 2900);
 
     // nine wrong ones are no reason
     for (int i = 0; i < FeedServer::kMaxFailedTokens - 1; ++i)
         from("127.0.0.4", get("/state?token=typo"));
     EXPECT_EQ(from("127.0.0.4", right), "HTTP/1.1 200 OK");
+}
+
+// Before the creation handler has run, the overlay shows the layout's placeholder texts,
+// which no race wrote: nothing of it is answered, only the pages, which show nothing until
+// their WebSocket opens and try again each second.
+TEST_F(FeedServerTest, UntilTheOverlayIsReadyOnlyThePagesAreAnswered)
+{
+    screen.setText(El::lblPilotoA, "PLACEHOLDER");
+    start({}, false);
+    struct Case {
+        QByteArray request;
+        QByteArray before;
+        QByteArray after;
+    };
+    const QByteArray unavailable = "HTTP/1.1 503 Service Unavailable";
+    const QByteArray ok = "HTTP/1.1 200 OK";
+    const QByteArray switching = "HTTP/1.1 101 Switching Protocols";
+    const Case cases[] = {
+        {get("/state"), unavailable, ok},
+        {get("/program.png"), unavailable, ok},
+        {get("/strip.png"), unavailable, ok},
+        {get("/window.png"), unavailable, ok},
+        {get("/events", kUpgradeHeaders), unavailable, switching},
+        {get("/program", kUpgradeHeaders), unavailable, switching},
+        {get("/"), ok, ok},
+        {get("/program"), ok, ok},
+        // what is refused for itself still is
+        {get("/nowhere"), "HTTP/1.1 404 Not Found", "HTTP/1.1 404 Not Found"},
+    };
+    const auto ask = [&](const QByteArray& request) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, feed.port());
+        socket.write(request);
+        QByteArray answer;
+        // a WebSocket's answer is its head alone
+        waitUntil(
+            [&] {
+                answer += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState ||
+                    (answer.startsWith("HTTP/1.1 101") && answer.contains("\r\n\r\n"));
+            },
+            kWaitMs);
+        return answer + socket.readAll();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.left(40).toStdString());
+        const QByteArray answer = ask(c.request);
+        EXPECT_EQ(statusLine(answer), c.before);
+        EXPECT_FALSE(answer.contains("PLACEHOLDER"));
+        if (c.before == unavailable) {
+            EXPECT_TRUE(answer.contains("\r\nRetry-After: 1\r\n")) << answer.toStdString();
+            EXPECT_EQ(body(answer), QByteArray());
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return feed.clientCount() == 0; }, kWaitMs));
+
+    screen.setText(El::lblPilotoA, "");
+    feed.setOverlayReady();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.left(40).toStdString());
+        EXPECT_EQ(statusLine(ask(c.request)), c.after);
+    }
+}
+
+// Wrong tokens from more addresses than are remembered: the table keeps the latest of
+// them, and forgets them all once their time is past.
+TEST_F(FeedServerTest, WrongTokensFromManyAddressesKeepTheTableBounded)
+{
+    FeedServer::Timing timing;
+    timing.tokenBlockMs = 30000;
+    feed.setTiming(timing);
+    start("s3cret");
+    const int addresses = FeedServer::kMaxTokenAddresses + 200;
+    // a few at a time, fewer than a listen queue holds by default
+    constexpr int kBatch = 32;
+    int statuses401 = 0;
+    for (int first = 0; first < addresses; first += kBatch) {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        std::vector<QByteArray> answers;
+        for (int i = first; i < std::min(addresses, first + kBatch); ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            const QString address = QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
+            ASSERT_TRUE(socket->bind(QHostAddress(address))) << address.toStdString();
+            socket->connectToHost(QHostAddress::LocalHost, feed.port());
+            socket->write(get("/state?token=guess"));
+            sockets.push_back(std::move(socket));
+            answers.emplace_back();
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                bool all = true;
+                for (size_t i = 0; i < sockets.size(); ++i) {
+                    answers[i] += sockets[i]->readAll();
+                    all = all && sockets[i]->state() == QAbstractSocket::UnconnectedState;
+                }
+                return all;
+            },
+            kWaitMs));
+        for (QByteArray& answer : answers)
+            statuses401 += statusLine(answer) == "HTTP/1.1 401 Unauthorized";
+    }
+    EXPECT_EQ(statuses401, addresses);
+    EXPECT_EQ(feed.tokenAddresses(), FeedServer::kMaxTokenAddresses);
+    // the right token is answered, from anywhere
+    EXPECT_EQ(statusLine(exchangeFrom("127.1.0.1", feed.port(), get("/state?token=s3cret"))), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(exchangeFrom("127.2.0.1", feed.port(), get("/state?token=s3cret"))), "HTTP/1.1 200 OK");
+}
+
+// Addresses are forgotten once their time is past, those that tried once as those that were
+// refused for a while: the table holds only the addresses of the last moments.
+TEST_F(FeedServerTest, AddressesAreForgottenOnceTheirTimeIsPast)
+{
+    FeedServer::Timing timing;
+    timing.tokenBlockMs = 3000;
+    feed.setTiming(timing);
+    start("s3cret");
+    const QByteArray wrong = get("/state?token=guess");
+    for (int i = 0; i < 20; ++i)
+        exchangeFrom(QStringLiteral("127.0.1.%1").arg(i + 1).toLatin1().constData(), feed.port(), wrong);
+    for (int i = 0; i < FeedServer::kMaxFailedTokens; ++i)
+        exchangeFrom("127.0.0.2", feed.port(), wrong);
+    EXPECT_EQ(feed.tokenAddresses(), 21);
+    EXPECT_EQ(statusLine(exchangeFrom("127.0.0.2", feed.port(), wrong)), "HTTP/1.1 429 Too Many Requests");
+    // its refusals are not counted; when its time is past, so is every other's
+    EXPECT_TRUE(waitUntil(
+        [&] { return statusLine(exchangeFrom("127.0.0.2", feed.port(), wrong)) == "HTTP/1.1 401 Unauthorized"; },
+        kWaitMs));
+    EXPECT_EQ(feed.tokenAddresses(), 1);
 }
 
 TEST_F(FeedServerTest, ARequestThatNeverEndsIsCutAtEightKilobytes)
@@ -444,16 +611,32 @@ TEST_F(FeedServerTest, ARequestThatNeverEndsIsCutAtEightKilobytes)
     }
 }
 
-TEST_F(FeedServerTest, ThirtyTwoClientsAtMostTheNextRefused)
+// Thirty-two clients at once, twelve at most from one address: a streaming computer's
+// browser sources, and one that holds its places keeps out no one else.
+TEST_F(FeedServerTest, ThirtyTwoClientsAtMostTwelveFromAnAddressTheNextRefused)
 {
     start();
     std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < FeedServer::kMaxClients; ++i)
+    for (int i = 0; i < FeedServer::kMaxClientsPerAddress; ++i)
         clients.push_back(std::make_unique<Client>(url("/events")));
     for (auto& client : clients)
         ASSERT_TRUE(client->connected());
-    ASSERT_EQ(feed.clientCount(), FeedServer::kMaxClients);
+    // from 127.0.0.1, past its share
+    Client past(url("/events"));
+    EXPECT_TRUE(past.closed());
     EXPECT_EQ(statusLine(exchange(feed.port(), get("/state"))), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(statusLine(exchangeFrom("127.0.0.2", feed.port(), get("/state"))), "HTTP/1.1 200 OK");
+
+    // the other places, from other addresses (the feed pings them; they need not answer
+    // within the test)
+    std::vector<std::unique_ptr<QTcpSocket>> others;
+    for (int i = FeedServer::kMaxClientsPerAddress; i < FeedServer::kMaxClients; ++i) {
+        others.push_back(std::make_unique<QTcpSocket>());
+        const char* from = i < 2 * FeedServer::kMaxClientsPerAddress ? "127.0.0.2" : "127.0.0.3";
+        ASSERT_TRUE(openStuckWebSocket(*others.back(), feed.port(), "/events", {}, from)) << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return feed.clientCount() == FeedServer::kMaxClients; }, kWaitMs));
+    EXPECT_EQ(statusLine(exchangeFrom("127.0.0.4", feed.port(), get("/state"))), "HTTP/1.1 503 Service Unavailable");
     Client refused(url("/events"));
     EXPECT_TRUE(refused.closed());
 
@@ -503,6 +686,178 @@ TEST_F(FeedServerTest, IdleConnectionsTakeNoPlaceAndAreCutWithinTheHeadDeadline)
     for (auto& socket : idle)
         EXPECT_TRUE(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
     EXPECT_LT(clock.elapsed(), 6000);
+}
+
+// Idle connections from many addresses, each within its share, fill every place for
+// waiting: the one that waited longest makes room for each new one, so a client that asks
+// at once is answered.
+TEST_F(FeedServerTest, WhenTheWaitingAreFullTheOldestMakesRoom)
+{
+    FeedServer::Timing timing;
+    timing.requestMs = timing.firstByteMs = 60000; // nothing is cut for its time here
+    feed.setTiming(timing);
+    start();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < FeedServer::kMaxWaiting; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        const QString from = QStringLiteral("127.0.2.%1").arg(i % 16 + 1);
+        ASSERT_TRUE(idle.back()->bind(QHostAddress(from)));
+        idle.back()->connectToHost(QHostAddress::LocalHost, feed.port());
+        // one at a time, so that the first is the oldest
+        ASSERT_TRUE(waitUntil([&] { return idle.back()->state() == QAbstractSocket::ConnectedState; }, kWaitMs));
+    }
+    // all still open: the feed has taken them (its answer to the next tells when)
+    for (auto& socket : idle)
+        ASSERT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+
+    const size_t first = idle.size();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(statusLine(exchangeFrom("127.0.3.1", feed.port(), get("/state"))), "HTTP/1.1 200 OK") << i;
+        // the oldest went for the newcomer
+        EXPECT_TRUE(waitUntil([&] { return idle[size_t(i)]->state() == QAbstractSocket::UnconnectedState; }, kWaitMs))
+            << i;
+        // and another idle one takes the place the newcomer left
+        idle.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(idle.back()->bind(QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1))));
+        idle.back()->connectToHost(QHostAddress::LocalHost, feed.port());
+        ASSERT_TRUE(waitUntil([&] { return idle.back()->state() == QAbstractSocket::ConnectedState; }, kWaitMs));
+    }
+    for (size_t i = 3; i < first; ++i)
+        EXPECT_EQ(idle[i]->state(), QAbstractSocket::ConnectedState) << i;
+}
+
+// A connection that says nothing is cut sooner than one whose request is on its way.
+TEST_F(FeedServerTest, AConnectionThatSaysNothingIsCutBeforeTheHeadsDeadline)
+{
+    FeedServer::Timing timing;
+    timing.requestMs = 8000;
+    timing.firstByteMs = 1000;
+    feed.setTiming(timing);
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    QTcpSocket silent, talking;
+    silent.connectToHost(QHostAddress::LocalHost, feed.port());
+    talking.connectToHost(QHostAddress::LocalHost, feed.port());
+    talking.write("GET /state HTTP/1.1\r\n");
+    ASSERT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(talking.state(), QAbstractSocket::ConnectedState);
+    // and the other's head is read when it comes
+    talking.write("Host: localhost\r\n\r\n");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answer += talking.readAll();
+            return talking.state() == QAbstractSocket::UnconnectedState;
+        },
+        kWaitMs));
+    EXPECT_EQ(statusLine(answer + talking.readAll()), "HTTP/1.1 200 OK");
+}
+
+// Empty continuation frames pass the bound on a message's size: a message of more than
+// sixteen frames ends the connection with 1008. One of sixteen does not.
+TEST_F(FeedServerTest, AMessageOfMoreThanSixteenFramesEndsTheConnection)
+{
+    start();
+    for (int frames : {16, 17, 400}) {
+        SCOPED_TRACE(frames);
+        QTcpSocket client;
+        ASSERT_TRUE(openStuckWebSocket(client, feed.port(), "/events"));
+        client.setReadBufferSize(0);
+        QByteArray message = clientFrame(0x1, false, "a");
+        for (int i = 1; i < frames - 1; ++i)
+            message += clientFrame(0x0, false, {});
+        message += clientFrame(0x0, true, {});
+        // then a ping: its pong says the feed read all before it
+        client.write(message + clientFrame(0x9, true, "zq9x"));
+        QByteArray received;
+        const bool closed = waitUntil(
+            [&] {
+                received += client.readAll();
+                return frames <= 16 ? received.contains("zq9x") : client.state() == QAbstractSocket::UnconnectedState;
+            },
+            kWaitMs);
+        received += client.readAll();
+        EXPECT_TRUE(closed);
+        // a close frame of the server's, unmasked, with its code: 0x88, its length, 1008
+        const qsizetype code = received.indexOf(QByteArray("\x03\xf0", 2));
+        const bool policyClose = code >= 2 && received[code - 2] == char(0x88);
+        EXPECT_EQ(policyClose, frames > 16) << received.toHex().right(80).toStdString();
+    }
+}
+
+// A client's frames must be masked; Qt's WebSocket server takes unmasked ones all the same
+// and tells nothing of it, so the feed cannot close on them. Such a client is held to the
+// same bounds as any other: its messages change nothing, and a frame over 4 KB ends it.
+TEST_F(FeedServerTest, UnmaskedFramesAreHeldToTheSameBounds)
+{
+    start();
+    QTcpSocket client;
+    ASSERT_TRUE(openStuckWebSocket(client, feed.port(), "/events"));
+    client.setReadBufferSize(0);
+    const QJsonObject before = stateDocument(screen);
+    QByteArray big;
+    big += char(0x81);
+    big += char(126); // unmasked, a 16-bit length follows
+    big += char(0x13);
+    big += char(0x88); // 5000
+    big += QByteArray(5000, 'x');
+    client.write(clientFrame(0x1, true, R"({"lanes":{"A":{"pilot":"X"}}})", false) + big);
+    QByteArray received;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            received += client.readAll();
+            return client.state() == QAbstractSocket::UnconnectedState;
+        },
+        kWaitMs));
+    received += client.readAll();
+    // the close frame's code 1009 follows 0x88 and its length
+    const qsizetype code = received.indexOf(QByteArray("\x03\xf1", 2));
+    EXPECT_TRUE(code >= 2 && received[code - 2] == char(0x88)) << received.toHex().right(80).toStdString();
+    EXPECT_EQ(stateDocument(screen), before);
+}
+
+// The system's send buffer of a WebSocket is kept small: what a client that reads nothing
+// costs is counted where the feed bounds it, not in the system.
+TEST_F(FeedServerTest, AWebSocketsSystemSendQueueStaysSmall)
+{
+    start();
+    Client reader(url("/events"));
+    ASSERT_TRUE(reader.connected());
+    QTcpSocket stuck;
+    stuck.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    ASSERT_TRUE(openStuckWebSocket(stuck, feed.port(), "/events"));
+    ASSERT_TRUE(waitUntil([&] { return feed.clientCount() == 2; }, kWaitMs));
+    const quint16 stuckPort = stuck.localPort();
+
+    // the feed's side of the stuck connection in /proc/net/tcp: its local port is the feed's,
+    // the remote one the client's; tx_queue is what the system holds for it
+    const auto systemQueue = [&]() -> qint64 {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray local = ':' + QByteArray::number(feed.port(), 16).toUpper().rightJustified(4, '0');
+        const QByteArray remote = ':' + QByteArray::number(stuckPort, 16).toUpper().rightJustified(4, '0');
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 4 && fields[1].endsWith(local) && fields[2].endsWith(remote))
+                return fields[4].split(':').value(0).toLongLong(nullptr, 16);
+        }
+        return -1;
+    };
+    qint64 most = 0;
+    const QByteArray line(4000, 'L');
+    for (int patches = 0; patches < 400 && feed.clientCount() == 2; ++patches) {
+        screen.appendLine(El::mLog, QByteArray::number(patches) + line);
+        const size_t before = reader.texts.size();
+        ASSERT_TRUE(waitUntil([&] { return reader.texts.size() > before; }, kWaitMs));
+        most = std::max(most, systemQueue());
+    }
+    EXPECT_TRUE(waitUntil([&] { return feed.clientCount() == 1; }, kWaitMs));
+    EXPECT_GT(most, 0);
+    // the system doubles what it is given for its own use
+    EXPECT_LE(most, 2 * 64 * 1024 + 4096);
 }
 
 // The feed pings each WebSocket; one that stays silent longer than it may is closed, one

@@ -110,7 +110,9 @@ TEST(RequestHead, LoopbackHostsAndOriginsOfTheHost)
         {"http://127.0.0.1:8765", "127.0.0.1:8765", true},
         {"http://LocalHost:8765", "localhost:8765", true},
         {"http://feed", "feed:80", true},
-        {"https://feed", "feed:443", true},
+        // the feed has no TLS: a page of https:// is never its own, whatever port it names
+        {"https://feed", "feed:443", false},
+        {"https://127.0.0.1:8765", "127.0.0.1:8765", false},
         {"http://[::1]:8765", "[::1]:8765", true},
         {"http://127.0.0.1:8765", "127.0.0.1:8766", false},
         {"http://127.0.0.1", "127.0.0.1:8765", false},
@@ -134,4 +136,28 @@ TEST(RequestHead, TokensMatchOnlyWhenEqual)
     EXPECT_FALSE(tokenMatches("", "")); // no token is never a match
     // equal lengths modulo the byte range must not pass
     EXPECT_FALSE(tokenMatches(QByteArray(256 + 6, 'a'), "aaaaaa"));
+}
+
+TEST(PeerKey, AnIpv4AddressIsItselfAnIpv6OneItsSixtyFour)
+{
+    struct {
+        const char* address;
+        const char* key;
+    } cases[] = {
+        {"127.0.0.2", "127.0.0.2"},
+        {"192.168.0.100", "192.168.0.100"},
+        {"::ffff:127.0.0.9", "127.0.0.9"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+        {"fe80::1", "fe80::/64"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(peerKey(QHostAddress(QLatin1String(c.address))).toStdString(), c.key) << c.address;
+    // one computer's many addresses of a /64 are one; the next /64 is another
+    EXPECT_EQ(peerKey(QHostAddress(QStringLiteral("2001:db8::1"))),
+              peerKey(QHostAddress(QStringLiteral("2001:db8::ab:cd"))));
+    EXPECT_NE(peerKey(QHostAddress(QStringLiteral("2001:db8::1"))),
+              peerKey(QHostAddress(QStringLiteral("2001:db8:0:1::1"))));
 }
