@@ -44,8 +44,9 @@ QByteArrayList platformsToTry(int argc, char** argv)
         return {"xcb", "wayland"};
     QByteArrayList names;
     for (const QByteArray& entry : chosen.split(';')) {
-        // "xcb:option=value" names the platform before its first colon
-        const QByteArray name = entry.left(entry.indexOf(':')).trimmed();
+        // "xcb:option=value" names the platform before its first colon; "xcb" has none
+        const qsizetype colon = entry.indexOf(':');
+        const QByteArray name = (colon < 0 ? entry : entry.left(colon)).trimmed();
         if (!name.isEmpty())
             names.append(name);
     }
