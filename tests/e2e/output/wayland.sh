@@ -4,7 +4,7 @@
 # program output is on its own screen with the key colour around the picture at its place,
 # as the compositor shows it; the operator's window is on the first screen. Where a promise
 # cannot be kept the program does not start: Wayland chosen with a program output, and a
-# Wayland session without an X server.
+# Wayland session without an X server. Wayland chosen without a program output runs.
 source "$(dirname "$0")/../lib/e2e.sh"
 
 e2e_start_weston
@@ -63,6 +63,23 @@ kill -TERM "$QUORVEL_PID"
 e2e_wait_exit "$QUORVEL_PID" || e2e_fail "quorvel did not end on SIGTERM"
 [ "$E2E_STATUS" = 1 ] || e2e_fail "Wayland with an output: exit status $E2E_STATUS, expected 1"
 e2e_log "Wayland with an output: refused"
+
+# Wayland chosen without a program output: the operator's window runs there, wherever the
+# desktop puts it (it shows magenta around its widgets).
+: >"$QUORVEL_CONFIG"
+QT_QPA_PLATFORM=wayland e2e_start_quorvel
+window_on_weston() {
+  local n
+  for n in 0 1; do
+    e2e_weston_shot "$n" "$E2E_WORK/native.png" &&
+      [ "$(e2e_count_colour "$E2E_WORK/native.png" 0 0 1920 1080 "255,0,255")" -gt 100000 ] && return 0
+  done
+  return 1
+}
+e2e_wait_for "Wayland without an output: no window on weston: $(cat "$E2E_WORK/quorvel.log")" window_on_weston
+kill -TERM "$QUORVEL_PID"
+e2e_wait_exit "$QUORVEL_PID" || e2e_fail "Wayland without an output: quorvel did not end on SIGTERM"
+e2e_log "Wayland without an output: runs"
 
 # A Wayland session without X11: nothing would place the windows, nothing starts.
 : >"$QUORVEL_CONFIG"
