@@ -1,7 +1,11 @@
 #include "app/display.h"
 
+#include "base/cp1252.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QGuiApplication>
+#include <QtGlobal>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +21,9 @@ QByteArray environment(const char* name)
     return value ? QByteArray(value) : QByteArray();
 }
 
-// The platforms Qt will try, in its order: "-platform NAME" on the command line, then
-// QT_QPA_PLATFORM; without either, X11 or Wayland, whichever the session has.
-QByteArrayList platformsToTry(int argc, char** argv)
+// The platform the installer chose: "-platform NAME" on the command line, else
+// QT_QPA_PLATFORM; empty when neither is given.
+QByteArray chosenPlatform(int argc, char** argv)
 {
     QByteArray chosen;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -28,12 +32,21 @@ QByteArrayList platformsToTry(int argc, char** argv)
     }
     if (chosen.isEmpty())
         chosen = environment("QT_QPA_PLATFORM");
+    return chosen;
+}
+
+// The platforms Qt will try, in its order: the one chosen; without a choice, X11 or
+// Wayland, whichever the session has.
+QByteArrayList platformsToTry(int argc, char** argv)
+{
+    const QByteArray chosen = chosenPlatform(argc, argv);
     if (chosen.isEmpty())
         return {"xcb", "wayland"};
     QByteArrayList names;
     for (const QByteArray& entry : chosen.split(';')) {
-        // "xcb:option=value" names the platform before its first colon
-        const QByteArray name = entry.left(entry.indexOf(':')).trimmed();
+        // "xcb:option=value" names the platform before its first colon; "xcb" has none
+        const qsizetype colon = entry.indexOf(':');
+        const QByteArray name = (colon < 0 ? entry : entry.left(colon)).trimmed();
         if (!name.isEmpty())
             names.append(name);
     }
@@ -59,7 +72,49 @@ bool waylandSocketExists()
     return ::stat(name.constData(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+bool waylandSession()
+{
+    return !environment("WAYLAND_DISPLAY").isEmpty() || environment("XDG_SESSION_TYPE") == "wayland";
+}
+
 } // namespace
+
+Text chooseX11OnWayland(int argc, char** argv)
+{
+    if (!waylandSession() || !chosenPlatform(argc, argv).isEmpty())
+        return {};
+    const QByteArray display = environment("DISPLAY");
+    if (!display.isEmpty() && xServerAnswers()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return {};
+    }
+    Text why = "this is a Wayland session and ";
+    if (display.isEmpty())
+        why += "DISPLAY is not set";
+    else
+        why += "no X server answers on DISPLAY=" + display;
+    why +=
+        ": quorvel puts its windows on their screens through X11, which a Wayland desktop "
+        "offers through Xwayland. Install Xwayland (apt-get install xwayland) and start "
+        "quorvel in the desktop session, or choose Wayland with QT_QPA_PLATFORM=wayland "
+        "(then without a program output, and the operator's window where the desktop puts it).";
+    return why;
+}
+
+Text programOutputPlatformRefusal(const QString& outputScreen)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (outputScreen.isEmpty() || !platform.startsWith(QLatin1String("wayland")))
+        return {};
+    return toCp1252(
+        QStringLiteral("[ProgramOutput] Screen: the program output needs X11, and quorvel was told to run on %1 "
+                       "(QT_QPA_PLATFORM or -platform), where no program can put its window on a chosen screen "
+                       "or at a chosen place. Leave QT_QPA_PLATFORM unset (or set it to xcb) and install "
+                       "Xwayland (apt-get install xwayland): on a Wayland desktop quorvel then runs through "
+                       "Xwayland, whose screens are named XWAYLAND0, XWAYLAND1 and so on; Screen=1 names the "
+                       "second screen on any desktop.")
+            .arg(platform));
+}
 
 Text missingDisplay(int argc, char** argv)
 {

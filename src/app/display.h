@@ -11,4 +11,17 @@ namespace quorvel::app {
 // always have one.
 Text missingDisplay(int argc, char** argv);
 
+// On a Wayland session where the installer chose no platform, the windows go on X11
+// through Xwayland: there the output and the operator's window land on the screens and at
+// the places they are set, which a Wayland client cannot choose. Chooses X11 for Qt when
+// an X server answers; otherwise says why the program cannot start. Empty when it can, or
+// on any other session, or when the installer chose a platform. Called before the
+// application object is made.
+Text chooseX11OnWayland(int argc, char** argv);
+
+// Why a program output cannot be kept on the platform Qt runs on (Wayland: a client can
+// choose neither the screen nor the place of its window), or empty. Asked once the
+// application object is made.
+Text programOutputPlatformRefusal(const QString& outputScreen);
+
 } // namespace quorvel::app

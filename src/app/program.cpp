@@ -71,7 +71,10 @@ void endFormAtExit()
 int run(int& argc, char** argv, const Config& config, const ConfigFile* file)
 {
     // Without a display there is no box to show: every word goes to standard error.
-    if (const Text why = missingDisplay(argc, argv); !why.isEmpty()) {
+    Text why = chooseX11OnWayland(argc, argv);
+    if (why.isEmpty())
+        why = missingDisplay(argc, argv);
+    if (!why.isEmpty()) {
         if (file) {
             if (const Text refusal = fileRefusal(*file); !refusal.isEmpty())
                 std::fprintf(stderr, "quorvel: %s\n", refusal.constData());
@@ -92,6 +95,10 @@ int run(int& argc, char** argv, const Config& config, const ConfigFile* file)
             showFatalError(refusal);
             return 1;
         }
+    }
+    if (const Text refusal = programOutputPlatformRefusal(config.programOutput.screen); !refusal.isEmpty()) {
+        showFatalError(refusal);
+        return 1;
     }
 
     std::unique_ptr<db::DataModule> dm;

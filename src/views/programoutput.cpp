@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "overlay/layout.h"
 #include "overlay/outputplacement.h"
+#include "views/waylandoutputs.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -133,6 +134,15 @@ void ProgramOutput::follow()
         hide();
         m_target = target;
         connect(target, &QScreen::geometryChanged, this, [this] { followLater(); });
+    }
+    // Under Xwayland a scaled screen is drawn larger on its output than the desktop says: the
+    // mixer would key a picture out of place and out of size. Off the air until it is 1:1.
+    if (const QString scaled = scaledScreen(target->geometry().topLeft(), target->geometry().size(), waylandOutputs());
+        !scaled.isEmpty()) {
+        hide();
+        report(QStringLiteral("Program output: screen %1 (%2) is not used: %3; waiting for it")
+                   .arg(m_config.screen, target->name(), scaled));
+        return;
     }
     if (!m_placed) {
         m_place = picturePlace(m_config, centredPicturePlace(target->geometry().size()));

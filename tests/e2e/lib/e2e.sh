@@ -309,3 +309,48 @@ e2e_differing() {
   [ "$status" -le 1 ] && [[ $out =~ ^[0-9] ]] || e2e_fail "cannot compare $1 with $2: $out"
   awk '{printf "%d\n", $1}' <<<"$out"
 }
+
+# e2e_start_weston [SCALE-OF-SCREEN-1]: a Wayland desktop as Debian's default one is: a
+# weston compositor with two outputs of 1920 x 1080 (logical pixels; the second output at
+# that scale has that many times the device pixels), and Xwayland for X11 programs.
+# Weston's X11 backend shows each output as a window on a private Xvfb (E2E_WESTON_HOST):
+# a screenshot of that window is the output's picture as the compositor made it, in device
+# pixels. Exports the session as a desktop's programs see it: WAYLAND_DISPLAY,
+# XDG_SESSION_TYPE=wayland and DISPLAY, Xwayland's.
+e2e_start_weston() {
+  local scale=${1:-1} fdfile="$E2E_WORK/weston-host" ini="$E2E_WORK/weston.ini"
+  Xvfb -displayfd 9 -screen 0 "$((1920 + 1920 * scale))x$((1080 * scale))x24" -nolisten tcp -noreset \
+    9>"$fdfile" >"$E2E_WORK/weston-xvfb.log" 2>&1 &
+  e2e_track $!
+  e2e_wait_for "Xvfb did not start: $(cat "$E2E_WORK/weston-xvfb.log")" test -s "$fdfile"
+  E2E_WESTON_HOST=":$(head -n1 "$fdfile")"
+  printf '[core]\nxwayland=true\n[shell]\npanel-position=none\nbackground-color=0xff202020\n' >"$ini"
+  printf '[output]\nname=screen0\nscale=1\n[output]\nname=screen1\nscale=%s\n' "$scale" >>"$ini"
+  DISPLAY=$E2E_WESTON_HOST weston --backend=x11-backend.so --use-pixman --output-count=2 \
+    --width=1920 --height=1080 --config="$ini" --socket=wayland-e2e --log="$E2E_WORK/weston.log" \
+    >"$E2E_WORK/weston.out" 2>&1 &
+  e2e_track $!
+  e2e_wait_for "weston did not start: $(cat "$E2E_WORK/weston.out" "$E2E_WORK/weston.log" 2>/dev/null)" \
+    grep -q "xserver listening on display" "$E2E_WORK/weston.log"
+  # both outputs are up once their windows are on the host display; without a window
+  # manager there they open one over the other: the second goes beside the first, so that
+  # each shows all of its picture
+  e2e_wait_for "weston's outputs did not show" e2e_weston_output_window 1
+  e2e_wait_for "weston's outputs did not show" e2e_weston_output_window 0
+  DISPLAY=$E2E_WESTON_HOST xdotool windowmove "$(e2e_weston_output_window 1)" 1920 0
+  export WAYLAND_DISPLAY=wayland-e2e XDG_SESSION_TYPE=wayland
+  DISPLAY=$(grep -o "xserver listening on display :[0-9]*" "$E2E_WORK/weston.log" | grep -o ":[0-9]*$")
+  export DISPLAY
+  e2e_log "weston on $WAYLAND_DISPLAY (screen 1 at scale $scale), Xwayland on $DISPLAY, outputs on $E2E_WESTON_HOST"
+}
+
+# e2e_weston_output_window N: the id of the host's window that shows weston's output N
+e2e_weston_output_window() {
+  local id
+  id=$(xwininfo -display "$E2E_WESTON_HOST" -root -children 2>/dev/null |
+    awk -v name="\"Weston Compositor - screen$1\":" '$2 " " $3 " " $4 " " $5 == name {print $1; exit}')
+  [ -n "$id" ] && printf '%s\n' "$id"
+}
+
+# e2e_weston_shot N FILE: what weston's output N shows, in its device pixels
+e2e_weston_shot() { import -display "$E2E_WESTON_HOST" -window "$(e2e_weston_output_window "$1")" "$2"; }
