@@ -8,7 +8,8 @@ source "$(dirname "$0")/../lib/e2e.sh"
 
 e2e_start_weston 2
 e2e_start_db
-printf '[ProgramOutput]\nScreen=1\n' >"$QUORVEL_CONFIG"
+# the feed, on loopback, only to read mLog from its state document
+printf '[ProgramOutput]\nScreen=1\n[Feed]\nListen=127.0.0.1:8765\n' >"$QUORVEL_CONFIG"
 e2e_start_quorvel
 win=$(e2e_wait_window "VYD - Quorvel V3") || e2e_fail "the overlay window never appeared: $(cat "$E2E_WORK/quorvel.log")"
 # the operator's window is drawn on weston's first output: the output has had its chance
@@ -30,12 +31,15 @@ off_air() {
 }
 e2e_holds 3 off_air || e2e_fail "the program output went on air on the scaled screen"
 e2e_alive "$QUORVEL_PID" || e2e_fail "quorvel ended: $(cat "$E2E_WORK/quorvel.log")"
-# mLog says why, and how to set it right: its lines selected with the mouse (mLog lies at
-# 610, 312 in the window, its text in rows of 13 pixels) are in the primary selection
+# mLog says why, and how to set it right: its last lines are in the feed's state document
+# (read there rather than off the memo, whose long lines wrap wherever the lines above
+# leave them)
 mlog_says_scaled() {
-  xdotool mousemove --window "$win" 612 321 mousedown 1 mousemove --window "$win" 800 400 \
-    mousemove --window "$win" 858 440 mouseup 1
-  timeout 5 xclip -o -selection primary 2>/dev/null | tr '\n' ' ' >"$E2E_WORK/mlog.txt"
+  local fd
+  exec {fd}<>/dev/tcp/127.0.0.1/8765 || return 1
+  printf 'GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n' >&"$fd"
+  timeout 10 cat <&"$fd" >"$E2E_WORK/mlog.txt" 2>/dev/null || true
+  exec {fd}>&-
   grep -qF "Program output: screen 1 (XWAYLAND1) is not used: the desktop scales it (1920 x 1080 shown on 3840 x 2160 pixels" "$E2E_WORK/mlog.txt" &&
     grep -qF "100 %" "$E2E_WORK/mlog.txt"
 }
