@@ -80,7 +80,8 @@ protected:
             << QJsonDocument(state).toJson().constData();
     }
 
-    QJsonObject get(const char* path)
+    // The feed's whole answer to a GET of the path.
+    QByteArray ask(const char* path)
     {
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, feed->port());
@@ -93,6 +94,12 @@ protected:
                 return client.state() == QAbstractSocket::UnconnectedState;
             },
             10000);
+        return answer + client.readAll();
+    }
+
+    QJsonObject get(const char* path)
+    {
+        const QByteArray answer = ask(path);
         return QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
     }
 
@@ -174,19 +181,6 @@ TEST_F(FeedLinksTest, NothingTheLayoutShowsBeforeTheResetIsAnswered)
     ASSERT_EQ(form->screen().text(overlay::El::lblStatusB), "QUEIMOU")
         << "the layout's placeholder is not what this test looks for";
 
-    const auto ask = [&](const char* path) {
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, feed->port());
-        client.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        QByteArray answer;
-        waitUntil(
-            [&] {
-                answer += client.readAll();
-                return client.state() == QAbstractSocket::UnconnectedState;
-            },
-            10000);
-        return answer + client.readAll();
-    };
     bool done = false;
     app.guarded([&] { app::formCreateWithFeed(*form, feed.get(), [&] { done = true; }); });
     int refused = 0;

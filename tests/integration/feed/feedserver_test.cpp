@@ -55,10 +55,13 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-// Sends a request and reads until the feed closes the connection.
-QByteArray exchange(quint16 port, const QByteArray& request)
+// Sends a request, from one of the private network's loopback addresses when one is given,
+// and reads until the feed closes the connection.
+QByteArray exchangeFrom(const char* address, quint16 port, const QByteArray& request)
 {
     QTcpSocket socket;
+    if (address && !socket.bind(QHostAddress(QLatin1String(address))))
+        return "cannot bind " + QByteArray(address);
     socket.connectToHost(QHostAddress::LocalHost, port);
     // written as soon as the connection is made: an answer can come and the connection
     // close within one turn of the event loop
@@ -72,6 +75,11 @@ QByteArray exchange(quint16 port, const QByteArray& request)
         kWaitMs);
     answer += socket.readAll();
     return closed ? answer : "still open: " + answer;
+}
+
+QByteArray exchange(quint16 port, const QByteArray& request)
+{
+    return exchangeFrom(nullptr, port, request);
 }
 
 QByteArray statusLine(const QByteArray& answer)
@@ -93,25 +101,6 @@ QByteArray get(const QByteArray& target, const QByteArray& headers = {})
 const QByteArray kUpgradeHeaders =
     "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
-
-// The same, from one of the private network's loopback addresses.
-QByteArray exchangeFrom(const char* address, quint16 port, const QByteArray& request)
-{
-    QTcpSocket socket;
-    if (!socket.bind(QHostAddress(QLatin1String(address))))
-        return "cannot bind " + QByteArray(address);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.write(request);
-    QByteArray answer;
-    const bool closed = waitUntil(
-        [&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        kWaitMs);
-    answer += socket.readAll();
-    return closed ? answer : "still open: " + answer;
-}
 
 // A WebSocket client made by hand, which reads its handshake's answer and then nothing more
 // (its socket reads at most a few bytes): what the feed sends it stays with the feed. With
