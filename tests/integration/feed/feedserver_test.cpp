@@ -82,6 +82,22 @@ QByteArray exchange(quint16 port, const QByteArray& request)
     return exchangeFrom(nullptr, port, request);
 }
 
+// Reads what each socket is sent, into its answer, until the feed has closed every one;
+// false when one is still open after the wait.
+bool readUntilAllClosed(const std::vector<std::unique_ptr<QTcpSocket>>& sockets, std::vector<QByteArray>& answers)
+{
+    return waitUntil(
+        [&] {
+            bool all = true;
+            for (size_t i = 0; i < sockets.size(); ++i) {
+                answers[i] += sockets[i]->readAll();
+                all = all && sockets[i]->state() == QAbstractSocket::UnconnectedState;
+            }
+            return all;
+        },
+        kWaitMs);
+}
+
 QByteArray statusLine(const QByteArray& answer)
 {
     return answer.left(answer.indexOf("\r\n"));
@@ -531,16 +547,7 @@ TEST_F(FeedServerTest, WrongTokensFromManyAddressesKeepTheTableBounded)
             sockets.push_back(std::move(socket));
             answers.emplace_back();
         }
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                bool all = true;
-                for (size_t i = 0; i < sockets.size(); ++i) {
-                    answers[i] += sockets[i]->readAll();
-                    all = all && sockets[i]->state() == QAbstractSocket::UnconnectedState;
-                }
-                return all;
-            },
-            kWaitMs));
+        ASSERT_TRUE(readUntilAllClosed(sockets, answers));
         for (QByteArray& answer : answers)
             statuses401 += statusLine(answer) == "HTTP/1.1 401 Unauthorized";
     }
@@ -1007,16 +1014,7 @@ TEST_F(FeedServerTest, EachPictureIsMadeOncePerChangeWhoeverAsksForIt)
             sockets.back()->connectToHost(QHostAddress::LocalHost, feed.port());
             sockets.back()->write(get(path));
         }
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                bool all = true;
-                for (size_t i = 0; i < sockets.size(); ++i) {
-                    answers[i] += sockets[i]->readAll();
-                    all = all && sockets[i]->state() == QAbstractSocket::UnconnectedState;
-                }
-                return all;
-            },
-            kWaitMs));
+        EXPECT_TRUE(readUntilAllClosed(sockets, answers));
         for (const QByteArray& answer : answers) {
             EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
             EXPECT_EQ(body(answer), body(answers.front()));
