@@ -99,11 +99,12 @@ public:
     bool idleArmed() const { return tmrIntervalo.enabled(); }
     void setIdleInterval(int intervalMs) { tmrIntervalo.setInterval(intervalMs); }
 
-    // The race day's journal, when the installer's file asks for one; null otherwise.
     // The process ends without the event loop's return (exit() called inside it): the
     // journal gets its end mark and is written out, and the guard lets go of its lock and
     // socket, as they would at the ordinary end. Nothing else is touched.
     void endAtExit();
+
+    // The race day's journal, when the installer's file asks for one; null otherwise.
     const journal::Journal* journal() const { return m_journal.get(); }
 
     // Told when the TCP link or the database may have changed state (the feed shows them).
