@@ -92,11 +92,18 @@ JournalFolder::JournalFolder(QString folder, qint64 maxBytes)
 
 void JournalFolder::write(const std::vector<Entry>& batch)
 {
+    // At the process's very end (the display gone, when Qt ends the process itself) the
+    // local date may no longer be worked out: such a line goes to the day's file it was
+    // going to, never to a file of no date.
+    const auto dayOf = [this](qint64 wallMs) {
+        const QDate day = localTime(wallMs).date();
+        return day.isValid() || !m_day.isValid() ? day : m_day;
+    };
     size_t begin = 0;
     while (begin < batch.size()) {
-        const QDate day = localTime(batch[begin].wallMs).date();
+        const QDate day = dayOf(batch[begin].wallMs);
         size_t end = begin + 1;
-        while (end < batch.size() && localTime(batch[end].wallMs).date() == day)
+        while (end < batch.size() && dayOf(batch[end].wallMs) == day)
             ++end;
         if (day != m_day)
             startDay(day);

@@ -354,3 +354,28 @@ e2e_weston_output_window() {
 
 # e2e_weston_shot N FILE: what weston's output N shows, in its device pixels
 e2e_weston_shot() { import -display "$E2E_WESTON_HOST" -window "$(e2e_weston_output_window "$1")" "$2"; }
+
+# e2e_run_held_at_the_box: tests/e2e/race/run.txt, written into the work folder (its path
+# printed), holding before the lights go off until e2e_tick_camera_box has seen the box
+# ticked: on a busy machine a click can reach the overlay after the script's pause.
+e2e_run_held_at_the_box() {
+  awk -v held="$E2E_WORK/box-ticked" '{ print } /^# phase: times/ { print "!wait-file " held }' \
+    "$QUORVEL_SOURCE_DIR/tests/e2e/race/run.txt" >"$E2E_WORK/run-held.txt"
+  printf '%s\n' "$E2E_WORK/run-held.txt"
+}
+
+# e2e_tick_camera_box WINDOW-ID: the operator ticks the camera box (its square around
+# 182, 118) and sees it ticked, drawn otherwise than before the click; then a script of
+# e2e_run_held_at_the_box goes on.
+e2e_tick_camera_box() {
+  local win=$1
+  e2e_screenshot "$win" "$E2E_WORK/unticked.png"
+  convert "$E2E_WORK/unticked.png" -crop 24x24+170+106 +repage "$E2E_WORK/unticked-box.png"
+  xdotool mousemove --window "$win" 182 118 click 1
+  e2e_shot_until "$win" "$E2E_WORK/ticked.png" e2e_box_ticked
+  : >"$E2E_WORK/box-ticked"
+}
+e2e_box_ticked() {
+  convert "$1" -crop 24x24+170+106 +repage "$E2E_WORK/box.png"
+  [ "$(e2e_differing "$E2E_WORK/unticked-box.png" "$E2E_WORK/box.png")" -gt 10 ]
+}

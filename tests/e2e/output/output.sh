@@ -9,7 +9,7 @@ printf '[ProgramOutput]\nScreen=1\n' >"$QUORVEL_CONFIG"
 e2e_start_x 2
 MARIADB_BIND_ADDRESS=0.0.0.0 e2e_start_db "$QUORVEL_SOURCE_DIR/sql/demo.sql"
 e2e_start_sim --listen "$QUORVEL_FIXED_SERVER:3335" --udp 0.0.0.0:3334 \
-  --script "$QUORVEL_SOURCE_DIR/tests/e2e/race/run.txt"
+  --script "$(e2e_run_held_at_the_box)"
 e2e_start_quorvel
 win=$(e2e_wait_window "VYD - Quorvel V3") || e2e_fail "the overlay window never appeared"
 read -r x y _ _ < <(e2e_geometry "$win")
@@ -59,7 +59,7 @@ e2e_wait_log "$E2E_WORK/sim.log" 'tcp recv .*"Quorvel:Conectado"' || e2e_fail "q
 e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"RA:0.412' || e2e_fail "the script stalled"
 # The operator ticks the camera box for the photos, then clears the widgets with a click
 # on the header band: the window then shows exactly what the output shows.
-xdotool mousemove --window "$win" 182 118 click 1
+e2e_tick_camera_box "$win"
 e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"DesligouLampadas:"' || e2e_fail "the script stalled"
 photo_a_on_output() {
   output_shot "$E2E_WORK/lightsoff.png" &&

@@ -8,7 +8,7 @@ e2e_start_x
 # The database listens on the fixed server address, where discovery points the overlay.
 MARIADB_BIND_ADDRESS=0.0.0.0 e2e_start_db "$QUORVEL_SOURCE_DIR/sql/demo.sql"
 e2e_start_sim --listen "$QUORVEL_FIXED_SERVER:3335" --udp 0.0.0.0:3334 \
-  --script "$QUORVEL_SOURCE_DIR/tests/e2e/race/run.txt"
+  --script "$(e2e_run_held_at_the_box)"
 e2e_start_quorvel
 win=$(e2e_wait_window "VYD - Quorvel V3") || e2e_fail "the overlay window never appeared"
 e2e_wait_log "$E2E_WORK/sim.log" 'tcp recv .*"Quorvel:Conectado"' || e2e_fail "quorvel never connected"
@@ -69,16 +69,8 @@ shot green green
 e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"RA:0.412' || e2e_fail "the script stalled"
 shot times times
 
-# The operator ticks the camera box before the lamps go off, and sees it ticked: the box
-# (its square around 182, 118) is drawn otherwise than before the click.
-e2e_screenshot "$win" "$E2E_WORK/unticked.png"
-convert "$E2E_WORK/unticked.png" -crop 24x24+170+106 +repage "$E2E_WORK/unticked-box.png"
-xdotool mousemove --window "$win" 182 118 click 1
-box_ticked() {
-  convert "$1" -crop 24x24+170+106 +repage "$E2E_WORK/box.png"
-  [ "$(e2e_differing "$E2E_WORK/unticked-box.png" "$E2E_WORK/box.png")" -gt 10 ]
-}
-shot ticked box_ticked
+# The operator ticks the camera box before the lamps go off.
+e2e_tick_camera_box "$win"
 e2e_wait_log "$E2E_WORK/sim.log" 'tcp sent .*"DesligouLampadas:"' || e2e_fail "the script stalled"
 shot lightsoff lightsoff
 e2e_wait_for "the photo file was not stored" test -f "$(dirname "$QUORVEL_BIN")/fotopilotos/piloto_102.jpg"
