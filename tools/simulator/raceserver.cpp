@@ -31,6 +31,16 @@ RaceServer::RaceServer(SimLog& log, QObject* parent)
     connect(&m_server, &QTcpServer::newConnection, this, &RaceServer::accept);
 }
 
+RaceServer::~RaceServer()
+{
+    // The sockets outlive the list of clients (Qt deletes them with their parent, after
+    // this object's members): their last signals must not reach a list that is gone.
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>())
+        socket->disconnect(this);
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+        socket->disconnect(this);
+}
+
 void RaceServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_server.listen(address, port))

@@ -20,6 +20,7 @@ class RaceServer : public QObject {
     Q_OBJECT
 public:
     explicit RaceServer(SimLog& log, QObject* parent = nullptr);
+    ~RaceServer() override;
 
     // Raises a Failure when the address cannot be listened on.
     void listen(const QHostAddress& address, quint16 port);
